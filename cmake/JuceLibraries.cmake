@@ -1,0 +1,51 @@
+# JUCE, compiled once for everything that is not the plug-in.
+#
+#   zr_juce_headers  INTERFACE: JUCE's module headers with this project's JUCE
+#                    settings. Our own libraries that use JUCE link this
+#                    (PUBLIC), never JUCE's module sources.
+#   zr_juce          STATIC: the JUCE modules compiled with those settings, for
+#                    test programs, benchmarks and tools. The plug-in compiles
+#                    its own copy of the modules through juce_add_plugin.
+#
+# ZR_JUCE_MODULES and ZR_JUCE_DEFINITIONS are the single source of truth for
+# both, so every translation unit sees the same JUCE classes.
+
+find_package(JUCE 7.0.5 CONFIG REQUIRED)
+
+set(ZR_JUCE_MODULES
+    juce_core juce_events juce_data_structures juce_graphics juce_gui_basics
+    juce_gui_extra juce_audio_basics juce_audio_processors)
+
+set(ZR_JUCE_DEFINITIONS
+    JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JUCE_USE_XRANDR=1
+    JUCE_USE_XINERAMA=1
+    JUCE_USE_XCURSOR=1)
+foreach(m IN LISTS ZR_JUCE_MODULES)
+  list(APPEND ZR_JUCE_DEFINITIONS JUCE_MODULE_AVAILABLE_${m}=1)
+endforeach()
+
+get_target_property(ZR_JUCE_MODULE_PATH juce::juce_core INTERFACE_JUCE_MODULE_PATH)
+
+add_library(zr_juce_headers INTERFACE)
+target_include_directories(zr_juce_headers SYSTEM INTERFACE "${ZR_JUCE_MODULE_PATH}")
+target_compile_definitions(zr_juce_headers INTERFACE ${ZR_JUCE_DEFINITIONS}
+    $<$<CONFIG:Debug>:DEBUG=1 _DEBUG=1>
+    $<$<NOT:$<CONFIG:Debug>>:NDEBUG=1 _NDEBUG=1>)
+
+add_library(zr_juce STATIC)
+foreach(m IN LISTS ZR_JUCE_MODULES)
+  target_link_libraries(zr_juce PRIVATE juce::${m})
+endforeach()
+target_link_libraries(zr_juce PUBLIC zr_juce_headers)
+# Debian's JUCE decodes images with the system libpng and libjpeg.
+target_link_libraries(zr_juce PRIVATE juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+target_compile_definitions(zr_juce PRIVATE JUCE_STANDALONE_APPLICATION=0)
+target_compile_options(zr_juce PRIVATE -w)

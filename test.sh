@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Builds and runs every test:
+#   1. Release build with the plug-in: all unit, GUI (xvfb), CPU-tier (qemu)
+#      and end-to-end tests;
+#   2. ASan+UBSan build of the engine and state suites;
+#   3. a short libFuzzer run of every fuzz target (clang).
+# Ends with one line "test.sh: N passed, N failed".
+set -uo pipefail
+cd "$(dirname "$0")"
+scripts/install-deps.sh --tests || exit 1
+
+jobs=$(nproc)
+fuzz_seconds=${ZR_FUZZ_SECONDS:-20}
+passed=0
+failed=0
+launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+
+# Runs ctest in a build folder and adds its counts to the totals.
+run_ctest() {
+  local dir=$1; shift
+  local log
+  log=$(mktemp)
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@" 2>&1 | tee "$log"
+  local total fails
+  total=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\2/p' "$log" | tail -n 1)
+  fails=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -n 1)
+  if [[ -z "$total" ]]; then
+    if grep -q "No tests were found" "$log"; then total=0; fails=0; else total=1; fails=1; fi
+  fi
+  passed=$((passed + total - fails))
+  failed=$((failed + fails))
+  rm -f "$log"
+}
+
+build_or_fail() {
+  local what=$1; shift
+  if ! "$@"; then
+    echo "test.sh: $what failed to build"
+    failed=$((failed + 1))
+    return 1
+  fi
+}
+
+echo "=== Release build and tests"
+if build_or_fail "release configure" cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
+     "${launcher[@]}" -DZR_BUILD_TESTS=ON -DZR_BUILD_PLUGIN=ON -DZR_BUILD_BENCH=ON \
+   && build_or_fail "release" cmake --build build/release -j "$jobs"; then
+  run_ctest build/release
+fi
+
+echo "=== ASan+UBSan build of the engine and state suites"
+if build_or_fail "asan configure" cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+     "${launcher[@]}" -DZR_SANITIZE=asan -DZR_BUILD_PLUGIN=OFF -DZR_SUBSYSTEMS="engine;state" \
+   && build_or_fail "asan" cmake --build build/asan -j "$jobs"; then
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build/asan -LE "qemu|bench"
+fi
+
+echo "=== Fuzz targets (libFuzzer, ${fuzz_seconds}s each)"
+if build_or_fail "fuzz configure" env CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja \
+     -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" -DZR_FUZZ=ON -DZR_BUILD_TESTS=OFF \
+     -DZR_BUILD_PLUGIN=OFF -DZR_SUBSYSTEMS="engine;state;modules" \
+   && build_or_fail "fuzz" cmake --build build/fuzz -j "$jobs"; then
+  while IFS='|' read -r program corpus; do
+    [[ -n "$program" ]] || continue
+    work=$(mktemp -d)
+    [[ -d "$corpus" ]] && cp -R "$corpus"/. "$work"/ 2>/dev/null
+    if "$program" "$work" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 \
+         -artifact_prefix="$work/" >"$work.log" 2>&1; then
+      echo "fuzz $(basename "$program"): ok"
+      passed=$((passed + 1))
+    else
+      echo "fuzz $(basename "$program"): FAILED"; tail -n 40 "$work.log"
+      failed=$((failed + 1))
+    fi
+    rm -rf "$work" "$work.log"
+  done < build/fuzz/fuzz_targets.txt
+fi
+
+echo "test.sh: ${passed} passed, ${failed} failed"
+[[ $failed -eq 0 ]]

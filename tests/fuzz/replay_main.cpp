@@ -1,0 +1,58 @@
+// Replays fuzz inputs without libFuzzer: every file named on the command line,
+// or every file inside a named folder, goes once through LLVMFuzzerTestOneInput.
+// The committed corpus holds seeds and every input that once crashed a reader,
+// so a normal test run keeps those crashes fixed.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
+namespace
+{
+int replayFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (! in)
+    {
+        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+        return 1;
+    }
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int failures = 0;
+    int replayed = 0;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::filesystem::path arg(argv[i]);
+        if (std::filesystem::is_directory(arg))
+        {
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(arg))
+                if (entry.is_regular_file())
+                {
+                    failures += replayFile(entry.path());
+                    ++replayed;
+                }
+        }
+        else
+        {
+            failures += replayFile(arg);
+            ++replayed;
+        }
+    }
+    // An empty input is always worth one call as well.
+    LLVMFuzzerTestOneInput(nullptr, 0);
+    std::printf("replayed %d inputs\n", replayed);
+    return failures == 0 ? 0 : 1;
+}
