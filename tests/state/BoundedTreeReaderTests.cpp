@@ -1,0 +1,127 @@
+// The bounded value-tree reader.
+
+#include "BoundedTreeReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+juce::MemoryBlock bytesOf (const juce::ValueTree& tree)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    tree.writeToStream (out);
+    return block;
+}
+
+juce::ValueTree sampleTree()
+{
+    juce::ValueTree root ("ROOT");
+    root.setProperty ("int", 42, nullptr);
+    root.setProperty ("negative", -7, nullptr);
+    root.setProperty ("int64", (juce::int64) 1 << 40, nullptr);
+    root.setProperty ("double", 0.125, nullptr);
+    root.setProperty ("yes", true, nullptr);
+    root.setProperty ("no", false, nullptr);
+    root.setProperty ("text", juce::String::fromUTF8 ("Zorelle \xc3\xa9t\xc3\xa9"), nullptr);
+    root.setProperty ("empty", juce::String(), nullptr);
+    root.setProperty ("binary", juce::var (juce::MemoryBlock ("\x01\x00\x02", 3)), nullptr);
+    juce::Array<juce::var> list { 1, "two", 3.0, juce::Array<juce::var> { 4 } };
+    root.setProperty ("list", list, nullptr);
+    juce::ValueTree child ("CHILD");
+    child.setProperty ("x", 1, nullptr);
+    child.appendChild (juce::ValueTree ("GRANDCHILD"), nullptr);
+    root.appendChild (child, nullptr);
+    root.appendChild (juce::ValueTree ("SECOND"), nullptr);
+    return root;
+}
+} // namespace
+
+TEST (BoundedTreeReader, ReadsWhatTheFrameworkWrites)
+{
+    const auto tree = sampleTree();
+    const auto bytes = bytesOf (tree);
+    const auto back = keldane::readTreeBounded (bytes.getData(), bytes.getSize());
+    ASSERT_TRUE (back.isValid());
+    EXPECT_TRUE (back.isEquivalentTo (tree)) << back.toXmlString();
+
+    // Trailing bytes (a host's own trailer) are ignored.
+    juce::MemoryBlock padded (bytes);
+    padded.append ("JUCEPrivateData", 15);
+    EXPECT_TRUE (keldane::readTreeBounded (padded.getData(), padded.getSize()).isEquivalentTo (tree));
+}
+
+TEST (BoundedTreeReader, NonFiniteDoublesComeBackAsStored)
+{
+    juce::ValueTree t ("T");
+    t.setProperty ("nan", std::numeric_limits<double>::quiet_NaN(), nullptr);
+    t.setProperty ("inf", -std::numeric_limits<double>::infinity(), nullptr);
+    const auto bytes = bytesOf (t);
+    const auto back = keldane::readTreeBounded (bytes.getData(), bytes.getSize());
+    ASSERT_TRUE (back.isValid());
+    EXPECT_TRUE (std::isnan ((double) back.getProperty ("nan")));
+    EXPECT_TRUE (std::isinf ((double) back.getProperty ("inf")));
+}
+
+TEST (BoundedTreeReader, EveryTruncationIsRefused)
+{
+    const auto bytes = bytesOf (sampleTree());
+    for (size_t n = 0; n < bytes.getSize(); ++n)
+        ASSERT_FALSE (keldane::readTreeBounded (bytes.getData(), n).isValid()) << n;
+}
+
+TEST (BoundedTreeReader, LimitsTable)
+{
+    auto nested = [] (int depth)
+    {
+        juce::MemoryOutputStream out;
+        for (int i = 0; i < depth; ++i)
+        {
+            out.writeString ("N");
+            out.writeCompressedInt (0);
+            out.writeCompressedInt (i + 1 < depth ? 1 : 0);
+        }
+        return out.getMemoryBlock();
+    };
+    auto withHeader = [] (std::function<void (juce::MemoryOutputStream&)> body)
+    {
+        juce::MemoryOutputStream out;
+        out.writeString ("ROOT");
+        body (out);
+        return out.getMemoryBlock();
+    };
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "depth 32", nested (32), true },
+        { "depth 33", nested (33), false },
+        { "depth 200000", nested (200000), false },
+        { "child count beyond the bytes", withHeader ([] (auto& o) { o.writeCompressedInt (0); o.writeCompressedInt (1000); }), false },
+        { "negative child count", withHeader ([] (auto& o) { o.writeCompressedInt (0); o.writeCompressedInt (-1); }), false },
+        { "property count beyond the bytes", withHeader ([] (auto& o) { o.writeCompressedInt (1 << 30); }), false },
+        { "compressed int of 5 bytes", withHeader ([] (auto& o) { o.writeByte (5); o.writeInt (0); o.writeByte (0); }), false },
+        { "value longer than the input", withHeader ([] (auto& o) { o.writeCompressedInt (1); o.writeString ("p"); o.writeCompressedInt (1 << 30); o.writeByte (8); }), false },
+        { "int of the wrong size", withHeader ([] (auto& o) { o.writeCompressedInt (1); o.writeString ("p"); o.writeCompressedInt (3); o.writeByte (1); o.writeShort (1); o.writeCompressedInt (0); }), false },
+        { "array count beyond its payload", withHeader ([] (auto& o) { o.writeCompressedInt (1); o.writeString ("p"); o.writeCompressedInt (3); o.writeByte (7); o.writeCompressedInt (100); o.writeCompressedInt (0); }), false },
+        { "invalid UTF-8 name", withHeader ([] (auto& o) { o.writeCompressedInt (1); o.writeByte ((char) 0xff); o.writeByte (0); o.writeCompressedInt (0); o.writeCompressedInt (0); }), false },
+        { "unknown value kind is skipped", withHeader ([] (auto& o) { o.writeCompressedInt (1); o.writeString ("p"); o.writeCompressedInt (3); o.writeByte (99); o.writeShort (0); o.writeCompressedInt (0); }), true },
+        { "empty type", juce::MemoryBlock ("\0\0\0", 3), false },
+        { "no terminator", juce::MemoryBlock ("ROOT", 4), false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (keldane::readTreeBounded (c.bytes.getData(), c.bytes.getSize()).isValid(), c.accepted) << c.what;
+
+    keldane::TreeReadLimits small;
+    small.maxNodes = 3;
+    const auto bytes = bytesOf (sampleTree());
+    EXPECT_FALSE (keldane::readTreeBounded (bytes.getData(), bytes.getSize(), small).isValid()) << "node budget";
+}
