@@ -1,0 +1,236 @@
+#include "TestSupport.h"
+
+#include "gantrix_packedassets/DefaultSource.h"
+#include "gantrix_packedassets/PackFormat.h"
+#include "kd_ui_loader/BuiltInFactories.h"
+#include "kd_ui_loader/PackedAssetImageLoader.h"
+#include "kd_ui_loader/PlaceholderComponent.h"
+#include "kd_ui_loader/TweenableComponent.h"
+#include "kd_ui_loader/UILoader.h"
+
+#include <gtest/gtest.h>
+
+using namespace KeldaneDigital::UILoading;
+
+namespace
+{
+/** An image loader that serves texts from a map and no images. */
+struct TextLoader : public ImageLoader
+{
+    std::map<juce::String, juce::String> texts;
+
+    juce::Image loadImageByFilename (const juce::String&) const override { return {}; }
+    juce::OwnedArray<juce::Image> loadImageSequence (const juce::String&, int, const juce::String&) const override { return {}; }
+    juce::OwnedArray<juce::Image> loadImageSequence (const juce::String&, const juce::Array<int>&, const juce::String&) const override { return {}; }
+    juce::OwnedArray<juce::Image> loadImageSequence (const juce::String&, const juce::Array<juce::String>&, const juce::String&) const override { return {}; }
+    juce::String getStringFromAsset (const juce::String& name) const override
+    {
+        auto it = texts.find (name);
+        return it != texts.end() ? it->second : juce::String();
+    }
+};
+
+/** A factory that records which key made it. */
+struct TaggedFactory : public ComponentFactory
+{
+    TaggedFactory (const ImageLoader& l, juce::String t) : ComponentFactory (l), tag (std::move (t)) {}
+    using ComponentFactory::createComponent;
+    std::unique_ptr<juce::Component> createComponent (const ComponentMetadata& m) override
+    {
+        auto c = std::make_unique<juce::Component> (m.name);
+        c->getProperties().set ("madeBy", tag);
+        return c;
+    }
+    juce::String tag;
+};
+
+struct Fixture : public ::testing::Test
+{
+    juce::Component target;
+    TextLoader images;
+    std::unique_ptr<UILoader> loader = std::make_unique<UILoader> (target, images);
+
+    void load (const juce::String& xml)
+    {
+        images.texts["layout.xml"] = xml;
+        loader->loadUI ("layout.xml");
+    }
+    juce::Component* named (const juce::String& n) { auto it = loader->componentsByName.find (n); return it != loader->componentsByName.end() ? it->second : nullptr; }
+};
+} // namespace
+
+using UILoaderTest = Fixture;
+
+TEST_F (UILoaderTest, WorkedPlacementExample)
+{
+    load (R"(<UI width="2430" height="950"><PLACEHOLDER name="box" x="101" y="51" width="200" height="100"/></UI>)");
+    EXPECT_EQ (target.getBounds(), juce::Rectangle<int> (0, 0, 2430, 950)) << "the target takes the document size";
+
+    target.setSize (1215, 475);
+    loader->applyLayout();
+
+    auto* box = named ("box");
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getBounds(), juce::Rectangle<int> (50, 25, 101, 51));
+    const auto& p = box->getProperties();
+    EXPECT_DOUBLE_EQ ((double) p["floatX"], 0.5);
+    EXPECT_DOUBLE_EQ ((double) p["floatY"], 0.5);
+    EXPECT_DOUBLE_EQ ((double) p["floatW"], 100.0);
+    EXPECT_DOUBLE_EQ ((double) p["floatH"], 50.0);
+    EXPECT_EQ (p["type"].toString(), "PLACEHOLDER");
+    EXPECT_EQ ((int) p["width"], 200);
+    EXPECT_EQ (p["file"].toString(), "") << "every attribute is copied, absent ones empty";
+}
+
+TEST_F (UILoaderTest, TweenableStartsAtItsMinimumAndMovesWithItsValue)
+{
+    load (R"(<UI width="1000" height="500"><TWEENABLE name="t" imageType="whatever" x="900" y="400" minX="100" minY="50" maxX="300" maxY="250" width="10" height="10"/></UI>)");
+    auto* t = dynamic_cast<TweenableComponent*> (named ("t"));
+    ASSERT_NE (t, nullptr) << "a bare-tag key matches any imageType";
+    EXPECT_EQ (t->getPosition(), juce::Point<int> (100, 50));
+
+    t->setNormalizedValue (0.25f);
+    t->updatePosition();
+    t->setNormalizedValue (0.25f);    // lays out from what the tick computed
+    EXPECT_EQ (t->getPosition(), juce::Point<int> (150, 100));
+
+    t->setNormalizedValue (1.7f);
+    EXPECT_EQ (t->getNormalizedValue(), 1.0f);
+    t->setNormalizedValue (-3.0f);
+    EXPECT_EQ (t->getNormalizedValue(), 0.0f);
+    t->setNormalizedValue (std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ (t->getNormalizedValue(), 0.0f);
+}
+
+TEST_F (UILoaderTest, DuplicateAndUnknownElementsAreLogged)
+{
+    loader->registry.registerCreator ("NULLMAKER", [] (UILoader*) { return std::unique_ptr<ComponentFactory>(); });
+    zr_test::LogCapture log;
+    load (R"(<UI width="100" height="100">
+               <PLACEHOLDER name="a"/><PLACEHOLDER name="a"/>
+               <PLACEHOLDER/><PLACEHOLDER/>
+               <NULLMAKER name="n"/>
+               <SOMETHING name="s"/>
+             </UI>)");
+
+    EXPECT_EQ (loader->getComponents().size(), 3);
+    EXPECT_EQ (target.getNumChildComponents(), 3);
+    EXPECT_EQ (log.lines, juce::StringArray ({ "Duplicate component name detected: a - skipping component",
+                                               "Duplicate component name detected:  - skipping component",
+                                               "No factory found for component type: NULLMAKER" }));
+    EXPECT_NE (dynamic_cast<PlaceholderComponent*> (named ("s")), nullptr) << "an unknown type gets a placeholder silently";
+}
+
+TEST_F (UILoaderTest, FactoryLookupOrder)
+{
+    auto& r = loader->registry;
+    r.registerCreator ("ONLYBARE", [] (UILoader* l) { return std::make_unique<TaggedFactory> (l->getImageLoader(), "bare"); });
+    r.registerCreator ("BOTH", [] (UILoader* l) { return std::make_unique<TaggedFactory> (l->getImageLoader(), "bare"); });
+    r.registerCreator ("BOTH:raster", [] (UILoader* l) { return std::make_unique<TaggedFactory> (l->getImageLoader(), "full"); });
+
+    load (R"(<UI width="10" height="10">
+               <ONLYBARE name="1" imageType="raster"/>
+               <BOTH name="2" imageType="raster"/>
+               <BOTH name="3"/>
+               <BOTH name="4" imageType="vector"/>
+             </UI>)");
+    auto madeBy = [this] (const char* n) { return named (n)->getProperties()["madeBy"].toString(); };
+    EXPECT_EQ (madeBy ("1"), "bare") << "a bare-tag creator serves the full key";
+    EXPECT_EQ (madeBy ("2"), "full");
+    EXPECT_EQ (madeBy ("3"), "bare");
+    EXPECT_EQ (madeBy ("4"), "bare") << "a factory made under the bare tag serves every image type";
+
+    // A factory already made under a key stays, even when its creator is replaced.
+    r.registerCreator ("BOTH:raster", [] (UILoader* l) { return std::make_unique<TaggedFactory> (l->getImageLoader(), "late"); });
+    load (R"(<UI width="10" height="10"><BOTH name="5" imageType="raster"/></UI>)");
+    EXPECT_EQ (madeBy ("5"), "full");
+
+    EXPECT_EQ (ComponentFactoryRegistry::getKey ("KNOB", ""), "KNOB");
+    EXPECT_EQ (ComponentFactoryRegistry::getKey ("KNOB", "raster"), "KNOB:raster");
+}
+
+TEST_F (UILoaderTest, KnobWithoutRasterTypeIsAPlaceholder)
+{
+    load (R"(<UI width="10" height="10"><KNOB name="k" imageType="vector" fileNamePrefix="k_" numberOfFrames="3"/></UI>)");
+    EXPECT_NE (dynamic_cast<PlaceholderComponent*> (named ("k")), nullptr);
+}
+
+TEST_F (UILoaderTest, MissingOrBadDocumentsLeaveTheTargetAlone)
+{
+    target.setSize (300, 200);
+    loader->loadUI ("absent.xml");
+    EXPECT_EQ (target.getNumChildComponents(), 0);
+    EXPECT_EQ (target.getBounds(), juce::Rectangle<int> (0, 0, 300, 200));
+
+    load ("this is not xml <<<");
+    EXPECT_EQ (target.getNumChildComponents(), 0);
+    EXPECT_EQ (loader->getDocumentWidth(), 0);
+}
+
+TEST_F (UILoaderTest, DocumentWithoutSizeKeepsEmptyBounds)
+{
+    target.setSize (300, 200);
+    load (R"(<UI><PLACEHOLDER name="p" x="10" y="10" width="50" height="50"/></UI>)");
+    ASSERT_NE (named ("p"), nullptr);
+    EXPECT_TRUE (named ("p")->getBounds().isEmpty());
+    EXPECT_EQ (target.getBounds(), juce::Rectangle<int> (0, 0, 300, 200)) << "the target is not resized";
+    loader->applyLayout();
+    EXPECT_TRUE (named ("p")->getBounds().isEmpty());
+    EXPECT_FALSE (named ("p")->getProperties().contains ("floatX"));
+}
+
+TEST_F (UILoaderTest, AspectRatioFollowsWidthAndOneListenerSurvivesReloads)
+{
+    const juce::String doc = R"(<UI width="2430" height="950"><PLACEHOLDER name="p" width="10" height="10"/></UI>)";
+    load (doc);
+    load (R"(<UI width="2430" height="950"><PLACEHOLDER name="q" width="10" height="10"/></UI>)");
+    EXPECT_EQ (named ("p"), nullptr);
+    ASSERT_NE (named ("q"), nullptr);
+    EXPECT_EQ (target.getNumChildComponents(), 1);
+
+    struct Counter : juce::ComponentListener
+    {
+        int resizes = 0;
+        void componentMovedOrResized (juce::Component&, bool, bool r) override { resizes += r ? 1 : 0; }
+    } counter;
+    target.addComponentListener (&counter);
+
+    target.setSize (1000, 100);
+    EXPECT_EQ (target.getHeight(), (int) (1000 / (2430.0 / 950.0)));
+    const int heightAt1000 = target.getHeight();
+    target.setSize (1000, 777);
+    EXPECT_EQ (target.getHeight(), heightAt1000) << "a change of height alone snaps back";
+    target.removeComponentListener (&counter);
+    EXPECT_LE (counter.resizes, 4) << "one aspect-ratio listener, not one per load";
+}
+
+TEST_F (UILoaderTest, DestroyingTheLoaderRemovesItsComponents)
+{
+    load (R"(<UI width="10" height="10"><PLACEHOLDER name="a"/><DROPDOWN name="b"/></UI>)");
+    EXPECT_EQ (target.getNumChildComponents(), 2);
+    EXPECT_NE (dynamic_cast<juce::ComboBox*> (named ("b")), nullptr);
+    loader.reset();
+    EXPECT_EQ (target.getNumChildComponents(), 0);
+    target.setSize (500, 500);
+    EXPECT_EQ (target.getHeight(), 500) << "no aspect-ratio listener left behind";
+}
+
+TEST (UILoader, FolderConstructorReadsPlainFiles)
+{
+    juce::TemporaryFile temp;
+    const auto folder = temp.getFile();
+    folder.createDirectory();
+    folder.getChildFile ("layout.xml").replaceWithText (R"(<UI width="200" height="100"><IMAGE name="pic" imageType="raster" file="pic.png" x="10" y="10" width="20" height="20"/></UI>)");
+    const auto png = zr_test::pngOf (20, 20, juce::Colours::red);
+    folder.getChildFile ("pic.png").replaceWithData (png.getData(), png.getSize());
+
+    juce::Component target;
+    {
+        UILoader loader (target, folder);
+        loader.loadUI ("layout.xml");
+        ASSERT_EQ (target.getNumChildComponents(), 1);
+        EXPECT_EQ (target.getChildComponent (0)->getBounds(), juce::Rectangle<int> (10, 10, 20, 20));
+    }
+    EXPECT_EQ (target.getNumChildComponents(), 0);
+    folder.deleteRecursively();
+}
