@@ -1,0 +1,10 @@
+// Portable models of hidden size 8, 10, 12.
+
+#include "engine/lstm/PortableModels.h"
+
+namespace keldane_neural::lstm {
+#define KN_LSTM_DEFINE_PORTABLE_MODEL(In, H, L) template class LstmModel<In, H, L, IsaTier::Baseline, false, false>;
+KN_LSTM_SHAPES_OF_HIDDEN(KN_LSTM_DEFINE_PORTABLE_MODEL, 8)
+KN_LSTM_SHAPES_OF_HIDDEN(KN_LSTM_DEFINE_PORTABLE_MODEL, 10)
+KN_LSTM_SHAPES_OF_HIDDEN(KN_LSTM_DEFINE_PORTABLE_MODEL, 12)
+} // namespace keldane_neural::lstm

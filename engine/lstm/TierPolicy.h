@@ -1,0 +1,82 @@
+#pragma once
+// What a CPU tier contributes to the compiled model template: its cell
+// kernels, its head sum and its DC blocker. LstmModel<..., Tier, ...> takes
+// everything tier-specific from TierPolicy<Tier>, so a new tier adds its
+// kernels and one specialisation of this template (in its own directory,
+// compiled with its own instruction set), never a second model.
+//
+// A policy provides:
+//   template <int In, int Hidden, bool Precise, typename WeightType>
+//   static void cellForward(const WeightType* W, const float* bias, const float* x,
+//                           float* h, float* c, float* gates) noexcept;
+//   template <int Hidden>
+//   static float headSum(const float* head, float headBias, const float* h) noexcept;
+//   static void dcBlock(float* out, int n, float coeff, float& x1, float& y1) noexcept;
+//   static constexpr bool ownKernelsFor(int hidden);   // false: the portable kernels run
+//
+// A tier's policy and kernels live in engine/lstm/<tier>/ and are compiled
+// with that tier's instruction set; its models are explicitly instantiated
+// there. Nothing shared (the layers' vectors, the loaders, the portable
+// kernels, solveDense) may be compiled with a tier's instruction set: those
+// are declared extern template here and built once in the portable files
+// (the objdump scan of the engine tests checks this).
+//
+// The portable policy below keeps every product and sum rounded by itself
+// (no fused multiply-add), so its results are the same on every processor.
+
+#include "engine/IsaTier.h"
+#include "engine/lstm/BaselineKernels.h"
+
+namespace keldane_neural::lstm {
+
+template <IsaTier Tier>
+struct TierPolicy; // each tier defines its own specialisation
+
+template <>
+struct TierPolicy<IsaTier::Baseline>
+{
+    static constexpr bool ownKernelsFor(int) { return true; }
+
+    template <int In, int Hidden, bool Precise, typename WeightType>
+    static void cellForward(const WeightType* W, const float* bias, const float* x, float* h, float* c,
+                            float* gates) noexcept
+    {
+        kernels::baseline::lstmCellForward<In, Hidden, Precise, WeightType>(W, bias, x, h, c, gates);
+    }
+
+    /// head[0] * h[0] + headBias, then + head[j] * h[j] for j = 1.. in order.
+    template <int Hidden>
+    static float headSum(const float* head, float headBias, const float* h) noexcept
+    {
+        float y = head[0] * h[0] + headBias;
+        for (int j = 1; j < Hidden; ++j)
+            y = head[j] * h[j] + y;
+        return y;
+    }
+
+    /// y[k] = (x[k] - x[k-1]) + R * y[k-1], in place.
+    static void dcBlock(float* out, int n, float coeff, float& x1, float& y1) noexcept
+    {
+        float px = x1;
+        float py = y1;
+        for (int i = 0; i < n; ++i)
+        {
+            const float v = out[i];
+            const float r = (v - px) + coeff * py;
+            px = v;
+            py = r;
+            out[i] = r;
+        }
+        x1 = px;
+        y1 = py;
+    }
+};
+
+/// The kernels a model of this tier and hidden size runs: the tier's own when
+/// it has them for that size, the portable ones otherwise (every tier runs the
+/// portable kernels for hidden sizes that are not a multiple of 8).
+template <IsaTier Tier, int Hidden>
+using CellKernelsFor = std::conditional_t<TierPolicy<Tier>::ownKernelsFor(Hidden), TierPolicy<Tier>,
+                                          TierPolicy<IsaTier::Baseline>>;
+
+} // namespace keldane_neural::lstm

@@ -1,0 +1,102 @@
+// After prepare, the real-time operations allocate nothing: process (every
+// overload), restoreState, the two switches, the queries and moves.
+// This program replaces the global operator new to count allocations.
+
+#include "TestNetworks.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+// The replacement pair below is malloc/free on both sides; GCC cannot see that.
+#if defined(__GNUC__) && ! defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+namespace {
+std::atomic<long> allocations { 0 };
+}
+
+void* operator new(std::size_t size)
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size)
+{
+    return operator new(size);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace {
+
+using namespace enginetest;
+
+TEST(Allocation, RealTimeOperationsAllocateNothingAfterPrepare)
+{
+    // Runtime-sized and (once they exist) compiled shapes, with and without skip and conditioning.
+    for (const auto& info : { shape(1, 9, 2), shape(3, 8, 1, true), shape(1, 8, 1), shape(2, 16, 2, true),
+                              shape(1, 24, 2), shape(1, 7, 3, true) })
+    {
+        SCOPED_TRACE(std::to_string(info.inputSize) + "," + std::to_string(info.hiddenSize) + ","
+                     + std::to_string(info.numLayers));
+        LstmEngine engine = makeEngine(info, 70);
+        LstmEngine other = makeEngine(info, 71);
+        engine.prepare(128, 96000.0);
+        other.prepare(128, 96000.0);
+        const LstmState state = other.saveState();
+        const auto in = makeFrames(1, 128, 72);
+        const auto cond = makeFrames(1, 128, 73);
+        const float* channels[2] = { cond.data(), cond.data() };
+        std::vector<float> out(128);
+
+        const long before = allocations.load();
+        engine.process(in.data(), out.data(), 128);
+        engine.process(in.data(), cond.data(), out.data(), 64);
+        engine.process(in.data(), channels, 2, out.data(), 128);
+        engine.process(out.data(), out.data(), 128);
+        engine.setDcBlockEnabled(false);
+        engine.setPreciseMath(true);
+        engine.process(in.data(), out.data(), 100);
+        EXPECT_TRUE(engine.restoreState(state));
+        engine.setDcBlockEnabled(true);
+        engine.setPreciseMath(false);
+        volatile int queries = engine.inChannels() + engine.hiddenSize() + engine.numLayers()
+                               + static_cast<int>(engine.tier()) + engine.compiledShape() + engine.hasSkip()
+                               + engine.prewarmSamples();
+        (void) queries;
+        LstmEngine moved(std::move(engine));
+        engine = std::move(moved);
+        std::swap(engine, other);
+        EXPECT_EQ(allocations.load(), before);
+    }
+}
+
+TEST(Allocation, CountingWorks)
+{
+    const long before = allocations.load();
+    auto engine = makeEngine(shape(1, 9, 1), 74);
+    engine.saveState();
+    EXPECT_GT(allocations.load(), before);
+}
+
+} // namespace

@@ -1,0 +1,67 @@
+// After prepare, processing and restoring a state allocate nothing. This
+// program replaces the global operator new to count allocations.
+
+#include "LstmTestNetworks.h"
+
+#include "engine/LstmEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+std::atomic<long> allocations {0};
+}
+
+void* operator new(std::size_t size)
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace keldane_neural::lstm;
+using namespace lstmtest;
+
+TEST(CompiledShapeAllocation, ProcessAndRestoreStateAllocateNothingAfterPrepare)
+{
+    struct Case
+    {
+        int in, hidden, layers;
+        bool skip;
+    };
+    for (const Case& k : {Case {1, 8, 1, false}, Case {1, 16, 2, false}, Case {1, 24, 2, true}, Case {2, 12, 2, false},
+                          Case {2, 48, 2, true}, Case {1, 40, 1, false}})
+    {
+        SCOPED_TRACE(testing::Message() << k.in << "," << k.hidden << "," << k.layers);
+        auto engine = LstmEngine::loadFromWeights(makeInfo(k.in, k.hidden, k.layers, k.skip),
+                                                  makeWeights(k.in, k.hidden, k.layers));
+        ASSERT_TRUE(engine.has_value());
+        ASSERT_TRUE(engine->compiledShape());
+        engine->prepare(64, 96000.0);
+        engine->settleFast(0.0f);
+        const LstmState settled = engine->saveState();
+        std::vector<float> in(64, 0.125f), cond(64, 0.5f), out(64);
+
+        const long before = allocations.load();
+        for (int block = 0; block < 8; ++block)
+        {
+            engine->setPreciseMath(block % 2 == 1);
+            engine->setDcBlockEnabled(block % 3 != 0);
+            engine->process(in.data(), cond.data(), out.data(), 64);
+            engine->process(in.data(), out.data(), 17);
+            EXPECT_TRUE(engine->restoreState(settled));
+        }
+        EXPECT_EQ(allocations.load(), before);
+    }
+}
+
+} // namespace
