@@ -342,8 +342,10 @@ TEST (ZorDsp, BuiltInFamiliesLeaveTheEngineAlignedWithTheDrySignal)
         GTEST_SKIP() << "resources/networks/*.json were not there when this build was configured";
 
     // A quiet 750 Hz tone (a whole period is 128 samples), where both characters are
-    // close to linear: the wet signal's delay is the dry signal's one sample (give or
-    // take the colouring's own phase), and Rec and Mod agree: Mod's extra lag is aligned away.
+    // close to linear: the wet signal's delay is the dry signal's one sample, give or
+    // take the colouring's own phase. Without Mod's one-sample alignment Mod would sit a
+    // whole sample later; the trained characters' own phase at this frequency differs by
+    // about half a sample, so that is all the two may differ by.
     const double freq = 750.0;
     double delays[2] = {};
     std::vector<float> in (96000);
@@ -366,7 +368,7 @@ TEST (ZorDsp, BuiltInFamiliesLeaveTheEngineAlignedWithTheDrySignal)
         delays[mode] = -std::arg (y / x) / (2.0 * std::numbers::pi * freq / 96000.0);
         EXPECT_NEAR (delays[mode], 1.0, 0.35) << "mode " << mode;
     }
-    EXPECT_NEAR (delays[0], delays[1], 0.1);
+    EXPECT_LT (std::abs (delays[0] - delays[1]), 0.75);
 }
 
 TEST (ZorDsp, NetworkTablesAndAlignment)

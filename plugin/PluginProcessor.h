@@ -1,0 +1,143 @@
+#pragma once
+
+#include "plugin/DiagLog.h"
+#include "plugin/MessageCenter.h"
+#include "plugin/MeterLevels.h"
+#include "plugin/Processor.h"
+
+#include "dsp/InCircuitPath.h"
+#include "dsp/Resampled.h"
+#include "dsp/ZorDsp.h"
+#include "state/ZorState.h"
+#include "state/presets/PresetManager.h"
+
+#include <atomic>
+
+/**
+    The product's processor: owns the state, the preset manager, the notice
+    centre, the diagnostics log, the meter block, the 96 kHz engine with its
+    resampler pair, and the In/Out path.
+
+    Threads. The host's audio thread runs processAudio() (trying the engine word,
+    never waiting) and setNonRealtime(). Engine re-configuration (prepareToPlay,
+    applyMode, applyNetworks) is serialised by configLock, because on Linux the
+    host's thread and JUCE's message thread both reach it before an editor
+    opens; it changes a running engine only while holding the engine word.
+*/
+class ZorProcessor : public keldane::Processor
+{
+public:
+    explicit ZorProcessor (const juce::File& dataFolder = {});
+    ~ZorProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout();
+
+    //==============================================================================
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override {}
+    bool acceptsMidi() const override { return true; }
+    juce::AudioProcessorParameter* getBypassParameter() const override { return bypassParameter; }
+    void setNonRealtime (bool isNonRealtime) noexcept override;
+    juce::AudioProcessorEditor* createEditor() override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    void processAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+
+    //==============================================================================
+    // Engine configuration.
+    bool lowLatencyModeEngaged() const;
+    void configureEngine();
+    void prepareEngine();
+    void applyMode();
+    void applyNetworks();
+    void updateLatency (double rate);
+    bool prePadFor (double rate) const;
+    int nativeWetLatency (double rate) const;
+    void reportLatencyBeforePrepare();
+
+    /** Machine report plus the instance's audio, engine and preset lines. */
+    juce::String diagnosticsHeader() const;
+
+    //==============================================================================
+    struct EngineSpec
+    {
+        double hostRate = 0.0;
+        int maxBlock = 0;
+        int channels = 0;
+        double internalRate = 96000.0;
+        keldane::Quality up = keldane::Quality::standard();
+        keldane::Quality down = keldane::Quality::standard();
+    };
+
+    struct OutputGainRamp
+    {
+        float current = 1.0f;
+        float target = 1.0f;
+        int remaining = 0;
+        float factor = 1.0f;
+        int length = 0;
+        float rampMs = 20.0f;
+
+        void setTarget (float newTarget) noexcept;
+        float next() noexcept;
+    };
+
+    ZorState state;
+    keldane::PresetManager presets;
+    keldane::MessageCenter notices;
+    keldane::DiagLog diag;
+    keldane::MeterLevels meters;
+    juce::AudioBuffer<float> meterScratch;
+    keldane::Resampled<ZorDsp> engine;
+    EngineSpec engineSpec;
+    std::vector<float*> enginePointers;
+    juce::SpinLock engineLock;
+    keldane::InCircuitPath path;
+
+    std::atomic<float>* bypassValue = nullptr;
+    juce::AudioProcessorParameter* bypassParameter = nullptr;
+    std::atomic<float>* inOutValue = nullptr;
+    std::atomic<float>* modeValue = nullptr;
+    std::atomic<float>* driveValue = nullptr;
+    std::atomic<float>* mixValue = nullptr;
+    std::atomic<float>* outputValue = nullptr;
+
+    OutputGainRamp outputGain;
+    std::atomic<float> testToneDb { -1000.0f };
+    double tonePhase = 0.0;
+    double hostRate = 48000.0;
+    double internalRate = 96000.0;
+    int appliedCleanNetwork = -1;
+    int appliedModNetwork = -1;
+    int maxBlock = 512;
+    int channels = 1;
+    bool processorPrepared = false;
+    bool monoFanOut = false;
+    bool lowLatencyEngaged = false;
+    double lastLockMs = 0.0;
+
+private:
+    /** Lock-free copies of "resampling" and "fullQualityExports", kept by their observers,
+        so the engaged state is read without the state's lock (the audio thread needs it
+        in setNonRealtime while the message thread may hold that lock). */
+    std::atomic<bool> resamplingOn { false };
+    std::atomic<bool> fullQualityOn { true };
+
+    juce::CriticalSection configLock;
+
+    /** Settings copies, so per-block setting changes are applied only when a value really changes. */
+    struct AppliedSettings
+    {
+        int mathMode = -1, cleanDelay = -1000, modDelay = -1000, satShaper = -1, satTap = -1;
+        float modeFadeMs = -1.0f, gateDb = 1.0e9f, gateCooldownMs = -1.0f, dcBlockHz = -1.0f;
+        float gainRampMs = -1.0f, mixRampMs = -1.0f;
+        int gate = -1;
+    } applied;
+
+    void applyEngineSettings (float drive, float mix, int mode) noexcept;
+    void setDryDelays (int latency) noexcept;
+    void registerDevCommands();
+    void unregisterDevCommands();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZorProcessor)
+};

@@ -1,0 +1,183 @@
+#include "plugin/Processor.h"
+
+#include "dsp/InCircuitPath.h"
+
+#include <gtest/gtest.h>
+
+namespace keldane
+{
+/** Reaches the base's protected state. */
+struct ProcessorTestAccess
+{
+    static bool stalled (const Processor& p) { return p.hostStalled; }
+    static float smoothed (const Processor& p) { return p.loadPercentSmoothed; }
+    static float peak (const Processor& p) { return p.loadPercentPeak; }
+    static void load (Processor& p, double ms, int n) { p.updateLoad (ms, n); }
+    static void setPath (Processor& p, InCircuitPath* path) { p.inCircuitPath = path; }
+};
+} // namespace keldane
+
+using namespace keldane;
+
+namespace
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout oneBypass()
+    {
+        juce::AudioProcessorValueTreeState::ParameterLayout layout;
+        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "bypass", 1 }, "Bypass", false));
+        return layout;
+    }
+
+    /** A product with a scripted clock; optionally without a bypass parameter of its own. */
+    struct TestProcessor : Processor
+    {
+        explicit TestProcessor (bool ownBypass = true)
+            : Processor ("T", { { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo() },
+                                { juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono() } },
+                         oneBypass(), "PARAMS", nullptr),
+              hasOwnBypass (ownBypass)
+        {
+        }
+
+        void releaseResources() override {}
+        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+        void processAudio (juce::AudioBuffer<float>&, juce::MidiBuffer&) override { ++blocks; }
+        juce::AudioProcessorParameter* getBypassParameter() const override
+        {
+            return hasOwnBypass ? parameters.getParameter ("bypass") : nullptr;
+        }
+        double nowMs() const noexcept override { return clock; }
+
+        void block (int n)
+        {
+            juce::AudioBuffer<float> buffer (2, n);
+            buffer.clear();
+            juce::MidiBuffer midi;
+            processBlock (buffer, midi);
+        }
+
+        bool hasOwnBypass;
+        double clock = 1000.0;
+        int blocks = 0;
+    };
+
+    juce::AudioProcessor::BusesLayout layoutOf (juce::AudioChannelSet in, juce::AudioChannelSet out)
+    {
+        juce::AudioProcessor::BusesLayout l;
+        if (! in.isDisabled())
+            l.inputBuses.add (in);
+        if (! out.isDisabled())
+            l.outputBuses.add (out);
+        return l;
+    }
+} // namespace
+
+TEST (ProcessorBase, BusLayouts)
+{
+    TestProcessor p;
+    using S = juce::AudioChannelSet;
+    EXPECT_TRUE (p.isBusesLayoutSupported (layoutOf (S::stereo(), S::stereo())));
+    EXPECT_TRUE (p.isBusesLayoutSupported (layoutOf (S::mono(), S::mono())));
+    EXPECT_FALSE (p.isBusesLayoutSupported (layoutOf (S::mono(), S::stereo())));
+    EXPECT_FALSE (p.isBusesLayoutSupported (layoutOf (S::stereo(), S::mono())));
+    EXPECT_FALSE (p.isBusesLayoutSupported (layoutOf (S::stereo(), S::disabled())));
+    EXPECT_FALSE (p.isBusesLayoutSupported (layoutOf (S::create5point1(), S::create5point1())));
+
+    EXPECT_EQ (p.getBusCount (true), 1);
+    EXPECT_EQ (p.getBus (true, 0)->getName(), "In");
+    EXPECT_EQ (p.getBus (false, 0)->getName(), "Out");
+    EXPECT_EQ (p.getMainBusNumInputChannels(), 2);
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    p.setCurrentProgram (3);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+}
+
+TEST (ProcessorBase, StallIsAGapBeyondThresholdPlusThePreviousBlock)
+{
+    struct Case
+    {
+        int block;
+        double gapMs;
+        bool stall;
+    };
+    // At 48 kHz a 480-sample block lasts 10 ms, an 8192-sample block 170.67 ms.
+    const Case cases[] = {
+        { 480, 160.0, false }, { 480, 160.5, true }, { 8192, 320.0, false }, { 8192, 321.0, true }, { 0, 150.0, false }, { 0, 151.0, true },
+    };
+    for (const auto& c : cases)
+    {
+        TestProcessor p;
+        p.prepareToPlay (48000.0, 8192);
+        p.clock = 1.0e9; // long after anything: the first block after prepare never stalls
+        p.block (c.block);
+        EXPECT_FALSE (ProcessorTestAccess::stalled (p));
+        p.clock += c.gapMs;
+        p.block (c.block);
+        EXPECT_EQ (ProcessorTestAccess::stalled (p), c.stall) << c.block << " samples, gap " << c.gapMs;
+    }
+}
+
+TEST (ProcessorBase, LoadFiguresSmoothAndPeakDecays)
+{
+    TestProcessor p;
+    p.prepareToPlay (48000.0, 480); // a 480-sample block lasts 10 ms
+    const float expected[] = { 5.0f, 9.5f, 13.55f, 17.195f };
+    for (float e : expected)
+    {
+        ProcessorTestAccess::load (p, 5.0, 480); // 50 %
+        EXPECT_NEAR (ProcessorTestAccess::smoothed (p), e, 1e-3f);
+    }
+    for (int i = 4; i < 10; ++i)
+        ProcessorTestAccess::load (p, 5.0, 480);
+    EXPECT_NEAR (ProcessorTestAccess::smoothed (p), 32.57f, 0.01f);
+    EXPECT_FLOAT_EQ (ProcessorTestAccess::peak (p), 50.0f);
+    ProcessorTestAccess::load (p, 0.0, 480);
+    EXPECT_NEAR (ProcessorTestAccess::peak (p), 49.95f, 1e-4f);
+    ProcessorTestAccess::load (p, 0.0, 0); // empty block: load 0, no division
+    EXPECT_NEAR (ProcessorTestAccess::peak (p), 49.90005f, 1e-4f);
+}
+
+TEST (ProcessorBase, HostBypassSetsOnlyTheBypassedBitOfThePath)
+{
+    TestProcessor p;
+    InCircuitPath path;
+    path.flags = InCircuitPath::Out;
+    ProcessorTestAccess::setPath (p, &path);
+    p.prepareToPlay (48000.0, 64);
+
+    p.parameters.getParameter ("bypass")->setValueNotifyingHost (1.0f);
+    p.block (64);
+    EXPECT_EQ (path.flags, InCircuitPath::Out | InCircuitPath::Bypassed);
+    p.parameters.getParameter ("bypass")->setValueNotifyingHost (0.0f);
+    p.block (64);
+    EXPECT_EQ (path.flags, InCircuitPath::Out);
+    EXPECT_EQ (p.blocks, 2);
+}
+
+TEST (ProcessorBase, CompensatedHostBypassFadesBetweenDelays)
+{
+    TestProcessor p (false);
+    p.prepareToPlay (48000.0, 512);
+    juce::MidiBuffer midi;
+
+    auto run = [&] (int latency, int n, float startValue) {
+        p.setLatencySamples (latency);
+        juce::AudioBuffer<float> buffer (2, n);
+        for (int i = 0; i < n; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.setSample (ch, i, startValue + (float) i); // a ramp: value = time
+        p.processBlockBypassed (buffer, midi);
+        return buffer;
+    };
+
+    // First block after sizing: the delay jumps to 200 without a fade.
+    auto first = run (200, 512, 0.0f);
+    EXPECT_EQ (first.getSample (0, 199), 0.0f);
+    EXPECT_EQ (first.getSample (0, 300), 100.0f);
+
+    // 200 -> 100: a 256-sample crossfade between the two delayed signals.
+    auto second = run (100, 512, 512.0f);
+    EXPECT_FLOAT_EQ (second.getSample (0, 0), 312.0f);         // still 200 back
+    EXPECT_NEAR (second.getSample (1, 128), 640.0f - 150.0f, 0.01f); // halfway: 150 back
+    EXPECT_FLOAT_EQ (second.getSample (0, 300), 712.0f);       // 100 back after the fade
+}
