@@ -2,7 +2,7 @@
 # Builds and runs every test:
 #   1. Release build with the plug-in: all unit, GUI (xvfb), CPU-tier (qemu)
 #      and end-to-end tests;
-#   2. ASan+UBSan build of the engine and state suites;
+#   2. ASan+UBSan build of the engine, state and preset suites;
 #   3. a short libFuzzer run of every fuzz target (clang).
 # Ends with one line "test.sh: N passed, N failed".
 set -uo pipefail
@@ -48,9 +48,9 @@ if build_or_fail "release configure" cmake -S . -B build/release -G Ninja -DCMAK
   run_ctest build/release
 fi
 
-echo "=== ASan+UBSan build of the engine and state suites"
+echo "=== ASan+UBSan build of the engine, state and preset suites"
 if build_or_fail "asan configure" cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-     "${launcher[@]}" -DZR_SANITIZE=asan -DZR_BUILD_PLUGIN=OFF -DZR_SUBSYSTEMS="engine;state" \
+     "${launcher[@]}" -DZR_SANITIZE=asan -DZR_BUILD_PLUGIN=OFF -DZR_SUBSYSTEMS="engine;state;presets" \
    && build_or_fail "asan" cmake --build build/asan -j "$jobs"; then
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build/asan -LE "qemu|bench"
 fi
@@ -58,8 +58,9 @@ fi
 echo "=== Fuzz targets (libFuzzer, ${fuzz_seconds}s each)"
 if build_or_fail "fuzz configure" env CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja \
      -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" -DZR_FUZZ=ON -DZR_BUILD_TESTS=OFF \
-     -DZR_BUILD_PLUGIN=OFF -DZR_SUBSYSTEMS="engine;state;modules" \
-   && build_or_fail "fuzz" cmake --build build/fuzz -j "$jobs"; then
+     -DZR_BUILD_PLUGIN=OFF -DZR_SUBSYSTEMS="" \
+   && build_or_fail "fuzz" cmake --build build/fuzz -j "$jobs" \
+        --target $(sed 's/|.*//; s|.*/||' build/fuzz/fuzz_targets.txt); then
   while IFS='|' read -r program corpus; do
     [[ -n "$program" ]] || continue
     work=$(mktemp -d)

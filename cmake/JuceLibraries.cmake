@@ -14,7 +14,7 @@ find_package(JUCE 7.0.5 CONFIG REQUIRED)
 
 set(ZR_JUCE_MODULES
     juce_core juce_events juce_data_structures juce_graphics juce_gui_basics
-    juce_gui_extra juce_audio_basics juce_audio_processors)
+    juce_gui_extra juce_audio_basics juce_audio_formats juce_audio_processors)
 
 set(ZR_JUCE_DEFINITIONS
     JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
@@ -40,12 +40,19 @@ target_compile_definitions(zr_juce_headers INTERFACE ${ZR_JUCE_DEFINITIONS}
     $<$<CONFIG:Debug>:DEBUG=1 _DEBUG=1>
     $<$<NOT:$<CONFIG:Debug>>:NDEBUG=1 _NDEBUG=1>)
 
+# Debian's JUCE decodes images with the system libpng and libjpeg, and audio
+# files with the system FLAC, Ogg and Vorbis: every program that compiles the
+# JUCE modules links these.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(ZR_AUDIO_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
+add_library(zr_juce_system_libs INTERFACE)
+target_link_libraries(zr_juce_system_libs INTERFACE juce::pkgconfig_JUCE_IMG_LINUX_DEPS PkgConfig::ZR_AUDIO_CODECS)
+
 add_library(zr_juce STATIC)
 foreach(m IN LISTS ZR_JUCE_MODULES)
   target_link_libraries(zr_juce PRIVATE juce::${m})
 endforeach()
 target_link_libraries(zr_juce PUBLIC zr_juce_headers)
-# Debian's JUCE decodes images with the system libpng and libjpeg.
-target_link_libraries(zr_juce PRIVATE juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+target_link_libraries(zr_juce PRIVATE zr_juce_system_libs)
 target_compile_definitions(zr_juce PRIVATE JUCE_STANDALONE_APPLICATION=0)
 target_compile_options(zr_juce PRIVATE -w)

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   juce-modules-source nlohmann-json3-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
-  libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev fonts-dejavu-core
+  libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev fonts-dejavu-core
 )
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(

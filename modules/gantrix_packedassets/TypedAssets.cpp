@@ -39,4 +39,31 @@ juce::Typeface::Ptr TypedAssets::getTypeface (juce::StringRef name) const
         return {};
     return juce::Typeface::createSystemTypefaceFor (block.getData(), block.getSize());
 }
+
+DecodedAudio TypedAssets::getAudio (juce::StringRef name) const
+{
+    // An audio file in a pack is small, but its header is still outside input:
+    // refuse lengths that do not fit a buffer rather than asking for gigabytes.
+    constexpr juce::int64 maxSamplesPerChannel = 1 << 26;
+    constexpr unsigned int maxChannels = 64;
+
+    const auto block = getBlock (name);
+    if (block.isEmpty())
+        return {};
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (block, false)));
+    if (reader == nullptr || reader->numChannels == 0 || reader->numChannels > maxChannels
+        || reader->lengthInSamples < 0 || reader->lengthInSamples > maxSamplesPerChannel)
+        return {};
+
+    DecodedAudio audio;
+    audio.buffer.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+    if (! reader->read (&audio.buffer, 0, (int) reader->lengthInSamples, 0, true, true))
+        return {};
+    audio.sampleRate = reader->sampleRate;
+    return audio;
+}
 } // namespace gx::packedassets

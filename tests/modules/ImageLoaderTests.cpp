@@ -212,3 +212,38 @@ TEST (TypedAssets, TypedGetters)
     EXPECT_EQ (assets.getDrawable ("missing"), nullptr);
     EXPECT_EQ (assets.getTypeface ("missing"), nullptr);
 }
+
+TEST (TypedAssets, AudioIsDecodedWithItsRateOrEmpty)
+{
+    // A two-channel, 100-sample WAV at 48 kHz: left a ramp, right silence.
+    juce::MemoryBlock wav;
+    {
+        juce::AudioBuffer<float> source (2, 100);
+        source.clear();
+        for (int i = 0; i < 100; ++i)
+            source.setSample (0, i, (float) i / 128.0f);
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format.createWriterFor (new juce::MemoryOutputStream (wav, false), 48000.0, 2, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (source, 0, 100);
+    }
+    const auto file = pack ({ { "click.wav", bytesOf (wav) },
+                              { "text.txt", { 'o', 'k' } } }, kKey);
+    const PackedAssetSource source (file, kKey, true);
+    const TypedAssets assets (source);
+
+    const auto sound = assets.getAudio ("click.wav");
+    EXPECT_EQ (sound.sampleRate, 48000.0);
+    ASSERT_EQ (sound.buffer.getNumChannels(), 2);
+    ASSERT_EQ (sound.buffer.getNumSamples(), 100);
+    EXPECT_FLOAT_EQ (sound.buffer.getSample (0, 64), 0.5f);
+    EXPECT_EQ (sound.buffer.getSample (1, 64), 0.0f);
+
+    for (const char* name : { "missing", "text.txt" })
+    {
+        const auto none = assets.getAudio (name);
+        EXPECT_EQ (none.buffer.getNumSamples(), 0) << name;
+        EXPECT_EQ (none.sampleRate, 0.0) << name;
+    }
+}
