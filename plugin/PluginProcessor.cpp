@@ -225,23 +225,28 @@ void ZorProcessor::updateLatency (double rate)
     setLatencySamples (nativeWetLatency (rate) + engine.pair.latency());
 }
 
-void ZorProcessor::configureEngine()
+bool ZorProcessor::chooseNetworks()
 {
-    const juce::ScopedLock sl (configLock);
     const ZorDsp::Pair pair { state.cleanNetwork.value, state.modNetwork.value };
     const bool engaged = lowLatencyModeEngaged();
 
     engine.dsp.banks.requested = pair;
     engine.dsp.banks.lowCpu = engaged ? 1 : 0;
     engine.dsp.banks.effective = ZorDsp::effectiveFor (pair, engaged ? 1 : 0);
-
     internalRate = 96000.0;
-    engineSpec.internalRate = internalRate;
-    engineSpec.up = engineSpec.down = engaged ? keldane::Quality::lowLatency() : keldane::Quality::standard();
-
     appliedCleanNetwork = pair.rec;
     appliedModNetwork = pair.mod;
     lowLatencyEngaged = engaged;
+    return engaged;
+}
+
+void ZorProcessor::configureEngine()
+{
+    const juce::ScopedLock sl (configLock);
+    const bool engaged = chooseNetworks();
+
+    engineSpec.internalRate = internalRate;
+    engineSpec.up = engineSpec.down = engaged ? keldane::Quality::lowLatency() : keldane::Quality::standard();
 }
 
 void ZorProcessor::reportLatencyBeforePrepare()
@@ -265,16 +270,7 @@ void ZorProcessor::setDryDelays (int latency) noexcept
 void ZorProcessor::prepareEngine()
 {
     const juce::ScopedLock sl (configLock);
-    const ZorDsp::Pair pair { state.cleanNetwork.value, state.modNetwork.value };
-    const bool engaged = lowLatencyModeEngaged();
-
-    engine.dsp.banks.requested = pair;
-    engine.dsp.banks.lowCpu = engaged ? 1 : 0;
-    engine.dsp.banks.effective = ZorDsp::effectiveFor (pair, engaged ? 1 : 0);
-    internalRate = 96000.0;
-    appliedCleanNetwork = pair.rec;
-    appliedModNetwork = pair.mod;
-    lowLatencyEngaged = engaged;
+    const bool engaged = chooseNetworks();
 
     engineSpec = { hostRate, maxBlock, channels, internalRate, keldane::Quality::standard(), keldane::Quality::standard() };
     enginePointers.assign ((size_t) channels, nullptr);

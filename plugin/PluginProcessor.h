@@ -134,6 +134,9 @@ private:
         int gate = -1;
     } applied;
 
+    /** Records the chosen networks and the low latency/CPU mode in the engine's banks and the
+        applied copies; returns whether that mode is engaged. Called with configLock held. */
+    bool chooseNetworks();
     void applyEngineSettings (float drive, float mix, int mode) noexcept;
     void setDryDelays (int latency) noexcept;
     void registerDevCommands();

@@ -208,6 +208,28 @@ private:
         bool alive = true;
     };
 
+    /** Wraps deferred work so it runs only while this State is alive: the wrapper holds the
+        guard and its mutex while the work runs (so the State is not destroyed meanwhile) and
+        does nothing once the State is retired or gone.
+
+            juce::MessageManager::callAsync (whileAlive ([this] { refresh(); }));
+    */
+    template <typename Work>
+    auto whileAlive (Work work) const
+    {
+        return [weakGuard = std::weak_ptr<LifeGuard> (aliveToken), work = std::move (work)]
+        {
+            const auto guard = weakGuard.lock();
+            if (guard == nullptr)
+                return;
+            const std::lock_guard<std::mutex> running (guard->mutex);
+            if (! guard->alive)
+                return;
+
+            work();
+        };
+    }
+
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
 

@@ -37,19 +37,11 @@ void State::setAppConfigFile (const juce::File& file, int pollHz)
     if (pollHz < 1 || file == juce::File())
         return;
 
-    std::weak_ptr<LifeGuard> weakGuard = aliveToken;
-    appConfigPoll = std::make_unique<TimedCallback> ([this, weakGuard]
+    appConfigPoll = std::make_unique<TimedCallback> (whileAlive ([this]
     {
-        const auto guard = weakGuard.lock();
-        if (guard == nullptr)
-            return;
-        const std::lock_guard<std::mutex> running (guard->mutex);
-        if (! guard->alive)
-            return;
-
         if (reloadAppConfigIfChanged() && onAppConfigReloaded)
             onAppConfigReloaded();
-    });
+    }));
     appConfigPoll->startTimerHz (pollHz);
 }
 

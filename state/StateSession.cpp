@@ -139,25 +139,16 @@ bool State::readSession (const void* data, int size)
             return false;
 
         auto bytes = std::make_shared<juce::MemoryBlock> (data, static_cast<size_t> (size));
-        std::weak_ptr<LifeGuard> weakGuard = aliveToken;
 
-        juce::MessageManager::callAsync ([weakGuard, this, bytes]
+        juce::MessageManager::callAsync (whileAlive ([this, bytes]
         {
-            // Holding the guard keeps the State from being destroyed while this runs.
-            const auto guard = weakGuard.lock();
-            if (guard == nullptr)
-                return;
-            const std::lock_guard<std::mutex> running (guard->mutex);
-            if (! guard->alive)
-                return;
-
             readSession (bytes->getData(), static_cast<int> (bytes->getSize()));
 
             const juce::ScopedLock sl (lock);
             if (parameterState != nullptr)
                 for (auto* p : parameterState->processor.getParameters())
                     p->setValueNotifyingHost (p->getValue());
-        });
+        }));
         return true;
     }
 

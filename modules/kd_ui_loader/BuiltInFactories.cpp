@@ -39,6 +39,16 @@ juce::OwnedArray<juce::Image> FactoryArt::framesByIndex (const ImageLoader& load
     return loader.loadImageSequence (m.fileNamePrefix, indices, suffix);
 }
 
+std::unique_ptr<ScaledImageSet> FactoryArt::scaledFrames (const ImageLoader& loader, const ComponentMetadata& m, FrameLoader load)
+{
+    if (m.fileNameSuffix2x.isEmpty())
+        return {};
+
+    auto frames1x = load (loader, m, m.fileNameSuffix);
+    auto frames2x = load (loader, m, m.fileNameSuffix2x);
+    return std::make_unique<ScaledImageSet> (std::move (frames1x), std::move (frames2x));
+}
+
 juce::Image FactoryArt::sequenceMask (const ImageLoader& loader, const ComponentMetadata& m)
 {
     return loader.loadImageByFilename (m.fileNamePrefix + "mask" + m.fileNameSuffix);
@@ -110,12 +120,8 @@ std::unique_ptr<juce::Component> KnobComponentFactory::createComponent (const Co
     knob->setRange (0.0, 1.0, 0.0);
     knob->setValue (0.5, juce::dontSendNotification);
 
-    if (m.fileNameSuffix2x.isNotEmpty())
-    {
-        auto frames1x = FactoryArt::frames (imageLoader, m, m.fileNameSuffix);
-        auto frames2x = FactoryArt::frames (imageLoader, m, m.fileNameSuffix2x);
-        knob->scaledImageSet = std::make_unique<ScaledImageSet> (std::move (frames1x), std::move (frames2x));
-    }
+    if (auto set = FactoryArt::scaledFrames (imageLoader, m, FactoryArt::frames))
+        knob->scaledImageSet = std::move (set);
     return knob;
 }
 
@@ -128,12 +134,8 @@ std::unique_ptr<juce::Component> SwitchFactory::createComponent (const Component
     const auto mask = FactoryArt::sequenceMask (imageLoader, m);
     const auto hitBox = FactoryArt::hitBox (imageLoader, m);
     auto button = std::make_unique<SwitchComponent<SwitchLookAndFeel>> (m.name, frames, m, mask, hitBox);
-    if (m.fileNameSuffix2x.isNotEmpty())
-    {
-        auto frames1x = FactoryArt::frames (imageLoader, m, m.fileNameSuffix);
-        auto frames2x = FactoryArt::frames (imageLoader, m, m.fileNameSuffix2x);
-        button->setScaledImageSet (std::make_unique<ScaledImageSet> (std::move (frames1x), std::move (frames2x)));
-    }
+    if (auto set = FactoryArt::scaledFrames (imageLoader, m, FactoryArt::frames))
+        button->setScaledImageSet (std::move (set));
     return button;
 }
 
@@ -162,12 +164,8 @@ std::unique_ptr<juce::Component> RadioButtonGroupFactory::createComponent (const
     const auto mask = FactoryArt::sequenceMask (imageLoader, m);
     const auto hitBox = FactoryArt::hitBox (imageLoader, m);
     auto group = std::make_unique<RadioButtonGroup> (m.name, frames, m, mask, hitBox);
-    if (m.fileNameSuffix2x.isNotEmpty())
-    {
-        auto frames1x = FactoryArt::framesByIndex (imageLoader, m, m.fileNameSuffix);
-        auto frames2x = FactoryArt::framesByIndex (imageLoader, m, m.fileNameSuffix2x);
-        group->scaledImageSet = std::make_unique<ScaledImageSet> (std::move (frames1x), std::move (frames2x));
-    }
+    if (auto set = FactoryArt::scaledFrames (imageLoader, m, FactoryArt::framesByIndex))
+        group->scaledImageSet = std::move (set);
     return group;
 }
 } // namespace KeldaneDigital::UILoading

@@ -18,6 +18,9 @@
 // + suffix; a single image's mask is its name with "_mask" before the last dot.
 
 #include "ComponentFactory.h"
+#include "ScaledImageSet.h"
+
+#include <memory>
 
 namespace KeldaneDigital::UILoading
 {
@@ -26,8 +29,14 @@ class UILoader;
 /** The masks and frames the factories share. */
 struct FactoryArt
 {
+    using FrameLoader = juce::OwnedArray<juce::Image> (*) (const ImageLoader&, const ComponentMetadata&, const juce::String& suffix);
+
     static juce::OwnedArray<juce::Image> frames (const ImageLoader&, const ComponentMetadata&, const juce::String& suffix);
     static juce::OwnedArray<juce::Image> framesByIndex (const ImageLoader&, const ComponentMetadata&, const juce::String& suffix);
+
+    /** The 1x and 2x frame lists loaded with load, or nothing when the layout names no 2x suffix:
+            if (auto set = FactoryArt::scaledFrames (loader, m, FactoryArt::frames)) ... */
+    static std::unique_ptr<ScaledImageSet> scaledFrames (const ImageLoader&, const ComponentMetadata&, FrameLoader load);
     static juce::Image sequenceMask (const ImageLoader&, const ComponentMetadata&);
     static juce::Image singleImageMask (const ImageLoader&, const juce::String& file);
     static juce::Image hitBox (const ImageLoader&, const ComponentMetadata&);

@@ -1,34 +1,18 @@
 #include "plugin/ParameterFactories.h"
 #include "plugin/ParameterLayout.h"
+#include "tests/support/ParameterHost.h"
 
 #include <gtest/gtest.h>
 
 using namespace keldane;
+using keldane::test::ParameterHost;
 
 namespace
 {
     /** A bare processor that owns the product's parameter layout. */
-    struct Host : juce::AudioProcessor
+    struct Host : ParameterHost
     {
-        Host() : state (*this, nullptr, "PARAMS", zor::makeParameterLayout()) {}
-        const juce::String getName() const override { return "t"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
-
-        juce::AudioProcessorValueTreeState state;
+        Host() : ParameterHost (zor::makeParameterLayout()) {}
     };
 
     float factoryOf (juce::AudioProcessorParameter* p)
@@ -69,9 +53,9 @@ TEST (ParameterLayout, SixParametersInHostOrderAndGroups)
     for (int i = 0; i < 6; ++i)
         EXPECT_FLOAT_EQ (factoryOf (params[i]), factories[i]) << ids[i];
 
-    EXPECT_EQ (host.state.getParameter ("output")->getLabel(), "dB");
-    EXPECT_EQ (host.state.getParameter ("drive")->getLabel(), "%");
-    EXPECT_FLOAT_EQ (host.state.getParameter ("output")->getDefaultValue(), 0.5f);
+    EXPECT_EQ (host.parameters.getParameter ("output")->getLabel(), "dB");
+    EXPECT_EQ (host.parameters.getParameter ("drive")->getLabel(), "%");
+    EXPECT_FLOAT_EQ (host.parameters.getParameter ("output")->getDefaultValue(), 0.5f);
 }
 
 TEST (ParameterLayout, ValueToText)
@@ -92,7 +76,7 @@ TEST (ParameterLayout, ValueToText)
     };
     for (const auto& c : cases)
     {
-        auto* p = host.state.getParameter (c.id);
+        auto* p = host.parameters.getParameter (c.id);
         EXPECT_EQ (p->getText (p->convertTo0to1 (c.plain), 1024), c.text) << c.id << " " << c.plain;
     }
 }
@@ -116,7 +100,7 @@ TEST (ParameterLayout, TextToValue)
     };
     for (const auto& c : cases)
     {
-        auto* p = host.state.getParameter (c.id);
+        auto* p = host.parameters.getParameter (c.id);
         const float plain = p->convertFrom0to1 (p->getValueForText (c.text));
         EXPECT_NEAR (plain, c.plain, 1e-5f) << c.id << " '" << c.text << "'";
     }

@@ -1,23 +1,14 @@
 // The shared configuration file "config.xml".
 
-#include "Field.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
-
-using keldane::Field;
-using keldane::FieldScope;
-using keldane::State;
-using keldane::Traits;
-using keldane::UndoScope;
 
 namespace
 {
 Traits app()
 {
-    Traits t;
-    t.scope = FieldScope::AppConfig;
-    return t;
+    return statetest::traits (FieldScope::AppConfig);
 }
 
 /** One instance sharing the folder's "config.xml". */

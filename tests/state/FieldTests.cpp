@@ -1,30 +1,14 @@
 // Fields: get/set/clamp/observers, scopes, factory defaults and parameter traits.
 
-#include "Field.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 using keldane::FactoryScope;
-using keldane::Field;
-using keldane::FieldScope;
-using keldane::State;
-using keldane::Traits;
-using keldane::UndoScope;
+using statetest::traits;
 
 namespace
 {
-Traits traits (FieldScope scope, bool perSlot = false, bool inPreset = false, bool undoable = false, bool sticky = false)
-{
-    Traits t;
-    t.scope = scope;
-    t.perSlot = perSlot;
-    t.inPreset = inPreset;
-    t.undoable = undoable;
-    t.sticky = sticky;
-    return t;
-}
-
 struct FieldFixture : ::testing::Test
 {
     State state { "T", 1, 2, UndoScope::PerSlot };

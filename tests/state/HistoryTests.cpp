@@ -1,32 +1,16 @@
 // Undo/redo, transactions, A/B slots and the pinned bypass.
 
-#include "Field.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-using keldane::Field;
-using keldane::FieldScope;
-using keldane::State;
-using keldane::Traits;
-using keldane::UndoScope;
+using statetest::slotTraits;
 
 namespace
 {
-Traits undoableSlotField()
-{
-    Traits t;
-    t.perSlot = true;
-    t.inPreset = true;
-    t.undoable = true;
-    return t;
-}
-
 Traits undoableGlobalField()
 {
-    Traits t;
-    t.undoable = true;
-    return t;
+    return statetest::traits (FieldScope::Session, false, false, true);
 }
 
 struct HistoryFixture : ::testing::Test
@@ -40,7 +24,7 @@ struct HistoryFixture : ::testing::Test
 
     statetest::SixParameterProcessor proc; // outlives the state that listens to it
     State state { "ZOR", 1, 2, UndoScope::PerSlot };
-    Field<int> colour { state, "colour", 0, undoableSlotField() };
+    Field<int> colour { state, "colour", 0, slotTraits() };
     Field<int> globalValue { state, "globalValue", 0, undoableGlobalField() };
     int historyCalls = 0;
     int slotCalls = 0;
@@ -282,7 +266,7 @@ TEST_F (HistoryFixture, UndoInBLeavesAAloneButRestoresGlobal)
 
 TEST_F (HistoryFixture, ObserverChangesDuringUndoRecordNoStep)
 {
-    Field<int> follower { state, "follower", 0, undoableSlotField() };
+    Field<int> follower { state, "follower", 0, slotTraits() };
     colour.onChange = [&] (int v) { follower.set (v + 1, "Follower"); };
 
     colour.set (2, "Colour");
@@ -305,7 +289,7 @@ TEST (WorldHistory, SlotSwitchAndCopyAreNamedSteps)
     statetest::SixParameterProcessor proc;
     State state ("W", 1, 3, UndoScope::World);
     proc.attachTo (state);
-    Field<int> colour { state, "colour", 0, undoableSlotField() };
+    Field<int> colour { state, "colour", 0, slotTraits() };
 
     colour.set (1, "Colour");
     state.setActiveSlot (2);

@@ -1,6 +1,5 @@
 // The host session chunk: round trip, defaults, the deferred off-thread read and refusals.
 
-#include "Field.h"
 #include "TestSupport.h"
 #include "ZorState.h"
 
@@ -11,29 +10,13 @@
 #include <limits>
 #include <thread>
 
-using keldane::Field;
-using keldane::FieldScope;
-using keldane::State;
-using keldane::Traits;
-using keldane::UndoScope;
+using statetest::slotTraits;
 
 namespace
 {
-Traits slotTraits()
-{
-    Traits t;
-    t.perSlot = true;
-    t.inPreset = true;
-    t.undoable = true;
-    return t;
-}
-
 Traits stickyTraits (bool perSlot)
 {
-    Traits t;
-    t.perSlot = perSlot;
-    t.sticky = true;
-    return t;
+    return statetest::traits (FieldScope::Session, perSlot, false, false, true);
 }
 
 /** A state of type "ZOR" with the six parameters, a per-slot field, an instance-wide field,

@@ -1,10 +1,14 @@
 #pragma once
 
-// Shared fixtures of the state tests: a tiny processor holding the product's six parameters,
-// a message loop that tests can pump, and temporary folders.
+// Shared fixtures of the state tests: field traits, a tiny processor holding the product's six
+// parameters, a message loop that tests can pump, and temporary folders.
 
+#include "Field.h"
 #include "ParameterWithFactory.h"
 #include "State.h"
+
+#include "tests/support/ParameterHost.h"
+#include "tests/support/SixParameterWiring.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -17,8 +21,34 @@ namespace juce
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
 
+// The state types every state test names.
+using keldane::Field;
+using keldane::FieldScope;
+using keldane::State;
+using keldane::Traits;
+using keldane::UndoScope;
+
 namespace statetest
 {
+
+/** The traits of a test field, e.g. traits (FieldScope::Session, false, false, true) for an
+    instance-wide field whose changes are undoable. */
+inline Traits traits (FieldScope scope, bool perSlot = false, bool inPreset = false, bool undoable = false, bool sticky = false)
+{
+    Traits t;
+    t.scope = scope;
+    t.perSlot = perSlot;
+    t.inPreset = inPreset;
+    t.undoable = undoable;
+    t.sticky = sticky;
+    return t;
+}
+
+/** A field that behaves like a parameter: one value per slot, kept in presets, undoable. */
+inline Traits slotTraits()
+{
+    return traits (FieldScope::Session, true, true, true);
+}
 
 /** Runs the message loop on this (the message) thread for about ms milliseconds. */
 inline void pumpMessages (int ms)
@@ -40,10 +70,10 @@ inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 3000)
 }
 
 /** A processor with the product's six host parameters in their two groups. */
-class SixParameterProcessor final : public juce::AudioProcessor
+class SixParameterProcessor final : public keldane::test::ParameterHost
 {
 public:
-    SixParameterProcessor() : parameters (*this, nullptr, "PARAMS", makeLayout()) {}
+    SixParameterProcessor() : ParameterHost (makeLayout()) {}
 
     static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
     {
@@ -71,25 +101,7 @@ public:
     /** The product's wiring: attach, then the traits of its three special parameters. */
     void attachTo (keldane::State& state)
     {
-        state.attachParameters (parameters);
-        state.setParameterTraits ("bypass", {});
-        keldane::Traits perSlotInPreset;
-        perSlotInPreset.perSlot = true;
-        perSlotInPreset.inPreset = true;
-        state.setParameterTraits ("inOut", perSlotInPreset);
-        state.setParameterTraits ("mode", perSlotInPreset);
-    }
-
-    float plain (const char* id) const
-    {
-        auto* p = parameters.getParameter (id);
-        return p->convertFrom0to1 (p->getValue());
-    }
-
-    void setPlain (const char* id, float value)
-    {
-        auto* p = parameters.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
+        keldane::test::wireSixParameters (state, parameters);
     }
 
     /** A knob drag from the current value to value, as the editor's attachment does it. */
@@ -100,25 +112,6 @@ public:
         p->setValueNotifyingHost (p->convertTo0to1 (value));
         p->endChangeGesture();
     }
-
-    const juce::String getName() const override { return "test"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState parameters;
 };
 
 /** A fresh temporary folder, deleted with the object. */

@@ -9,14 +9,17 @@
 #include "TempFolder.h"
 #include "ZorBanks.h"
 
+#include "tests/support/ParameterHost.h"
+#include "tests/support/SixParameterWiring.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
 
-class SixParameterProcessor final : public juce::AudioProcessor
+class SixParameterProcessor final : public keldane::test::ParameterHost
 {
 public:
-    SixParameterProcessor() : parameters (*this, nullptr, "PARAMS", makeLayout()) {}
+    SixParameterProcessor() : ParameterHost (makeLayout()) {}
 
     static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
     {
@@ -35,37 +38,6 @@ public:
         layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "bypass", 1 }, "Bypass", false));
         return layout;
     }
-
-    float plain (const char* id) const
-    {
-        auto* p = parameters.getParameter (id);
-        return p->convertFrom0to1 (p->getValue());
-    }
-
-    void setPlain (const char* id, float value)
-    {
-        auto* p = parameters.getParameter (id);
-        p->setValueNotifyingHost (p->convertTo0to1 (value));
-    }
-
-    const juce::String getName() const override { return "test"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState parameters;
 };
 
 /** One instance: processor, state and preset manager, started as the processor starts. */
@@ -76,13 +48,7 @@ struct Instance
         juce::MessageManager::getInstance(); // this thread is the message thread
         presets = std::make_unique<keldane::PresetManager> (state, productSpec (base));
 
-        state.attachParameters (processor.parameters);
-        state.setParameterTraits ("bypass", {});
-        keldane::Traits perSlotInPreset;
-        perSlotInPreset.perSlot = true;
-        perSlotInPreset.inPreset = true;
-        state.setParameterTraits ("inOut", perSlotInPreset);
-        state.setParameterTraits ("mode", perSlotInPreset);
+        keldane::test::wireSixParameters (state, processor.parameters);
 
         if (withBanks)
         {
