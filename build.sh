@@ -2,6 +2,9 @@
 # Builds the plug-in (Release) and installs the VST3 bundle into ~/.vst3.
 set -euo pipefail
 cd "$(dirname "$0")"
+# Compiler cache keyed on paths relative to this checkout, so another clone
+# of the project (CI's, say) reuses what this machine already compiled.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 scripts/install-deps.sh
 
 jobs=$(nproc)

@@ -7,6 +7,9 @@
 # Ends with one line "test.sh: N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")"
+# Compiler cache keyed on paths relative to this checkout, so another clone
+# of the project (CI's, say) reuses what this machine already compiled.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 scripts/install-deps.sh --tests || exit 1
 
 jobs=$(nproc)
