@@ -1,5 +1,7 @@
 #include "plugin/MessageCenter.h"
 
+#include "SafeXml.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
@@ -17,33 +19,6 @@ namespace
             return { 0, 0 };
         return { (juce::int64) info.st_mtim.tv_sec * 1000000000 + (juce::int64) info.st_mtim.tv_nsec,
                  (juce::int64) info.st_size };
-    }
-
-    /** Element nesting depth of an XML text, counted roughly but never underestimated. */
-    int nestingDepth (const juce::String& text)
-    {
-        int depth = 0, deepest = 0;
-        auto p = text.getCharPointer();
-        juce::juce_wchar previous = 0;
-
-        while (! p.isEmpty())
-        {
-            const auto c = p.getAndAdvance();
-            if (c == '<')
-            {
-                const auto next = *p;
-                if (next == '/')
-                    depth = std::max (0, depth - 1);
-                else if (next != '?' && next != '!')
-                    deepest = std::max (deepest, ++depth);
-            }
-            else if (c == '>' && previous == '/')
-            {
-                depth = std::max (0, depth - 1);
-            }
-            previous = c;
-        }
-        return deepest;
     }
 
     constexpr int maxMarkerDepth = 32;
@@ -222,16 +197,24 @@ void MessageCenter::reloadMarkerIfChanged()
     markerSize = size;
     markerTree = juce::ValueTree ("KELDANE_NOTICES");
 
-    if (markerFile.existsAsFile() && markerFile.getSize() <= maxMarkerFileBytes)
-        if (auto tree = parseMarkerText (markerFile.loadFileAsString()); tree.isValid())
+    juce::MemoryBlock bytes;
+    if (markerFile.existsAsFile() && markerFile.getSize() <= maxMarkerFileBytes && markerFile.loadFileAsData (bytes))
+        if (auto tree = parseMarkerBytes (bytes.getData(), bytes.getSize()); tree.isValid())
             markerTree = tree;
 }
 
 juce::ValueTree MessageCenter::parseMarkerText (const juce::String& text)
 {
-    if (text.getNumBytesAsUTF8() > (size_t) maxMarkerFileBytes || nestingDepth (text) > maxMarkerDepth)
+    return parseMarkerBytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+juce::ValueTree MessageCenter::parseMarkerBytes (const void* data, size_t size)
+{
+    // The file is outside input: the strict check refuses invalid UTF-8, deep nesting
+    // and anything JUCE's parser would only recover from, before that parser sees it.
+    if (data == nullptr || size > (size_t) maxMarkerFileBytes)
         return {};
-    if (auto xml = juce::parseXML (text))
+    if (auto xml = parseUntrustedXml (static_cast<const char*> (data), size, maxMarkerDepth))
         return juce::ValueTree::fromXml (*xml);
     return {};
 }

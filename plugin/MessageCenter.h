@@ -55,6 +55,7 @@ public:
     /** The marker tree a "notices.xml" text gives: any XML document, whatever its root; an
         invalid tree for text that is not XML, too deeply nested or larger than the file limit. */
     static juce::ValueTree parseMarkerText (const juce::String& text);
+    static juce::ValueTree parseMarkerBytes (const void* data, size_t size);
 
     /** Snapshot of the queue (for tests and diagnostics). */
     std::vector<Notice> pendingNotices() const;

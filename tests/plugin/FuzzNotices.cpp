@@ -6,8 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
-    const auto tree = keldane::MessageCenter::parseMarkerText (text);
+    const auto tree = keldane::MessageCenter::parseMarkerBytes (data, size);
     int keys = 0;
     for (const auto& child : tree)
         keys += child.hasProperty ("key") ? 1 : 0;

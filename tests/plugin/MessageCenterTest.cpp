@@ -221,6 +221,17 @@ TEST (MessageCenter, MarkerFilesAreReadLenientlyAndSafely)
     EXPECT_TRUE (MessageCenter (temp.marker()).machineShown ("k"));
 }
 
+TEST (MessageCenter, InvalidUtf8MarkerBytesAreRefused)
+{
+    // A lead byte whose continuation bytes would run past the end once made JUCE's
+    // parser read beyond the buffer: such a file now counts as empty.
+    const char valid[] = "<OTHER><X key=\"k\"/></OTHER>";
+    const char broken[] = "<OTHER><X key=\"k\xf0\"/></OTHER>\xe2";
+    EXPECT_TRUE (MessageCenter::parseMarkerBytes (valid, sizeof (valid) - 1).isValid());
+    EXPECT_FALSE (MessageCenter::parseMarkerBytes (broken, sizeof (broken) - 1).isValid());
+    EXPECT_FALSE (MessageCenter::parseMarkerBytes (nullptr, 4).isValid());
+}
+
 TEST (MessageCenter, WithoutMarkerFileMachineScopeFallsBackToTheProcess)
 {
     const auto key = freshKey ("nofile");
