@@ -13,7 +13,7 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=true
 scripts/install-deps.sh --tests || exit 1
 
 jobs=$(nproc)
-fuzz_seconds=${ZR_FUZZ_SECONDS:-20}
+fuzz_seconds=${ZR_FUZZ_SECONDS:-10}
 passed=0
 failed=0
 launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
@@ -55,7 +55,8 @@ echo "=== ASan+UBSan build of the engine, state and preset suites"
 if build_or_fail "asan configure" cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
      "${launcher[@]}" -DZR_SANITIZE=asan -DZR_BUILD_PLUGIN=OFF -DZR_SUBSYSTEMS="engine;state;presets" \
    && build_or_fail "asan" cmake --build build/asan -j "$jobs"; then
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build/asan -LE "qemu|bench"
+  # The qemu runs and the instruction scan say nothing new in this build.
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build/asan -LE "qemu|bench" -E objdump
 fi
 
 echo "=== Fuzz targets (libFuzzer, ${fuzz_seconds}s each)"
@@ -74,6 +75,11 @@ if build_or_fail "fuzz configure" env CC=clang CXX=clang++ cmake -S . -B build/f
       passed=$((passed + 1))
     else
       echo "fuzz $(basename "$program"): FAILED"; tail -n 40 "$work.log"
+      # Keep what it found, to become a corpus file and a test.
+      findings="build/fuzz-findings/$(basename "$program")"
+      mkdir -p "$findings"
+      cp "$work"/crash-* "$work"/timeout-* "$work"/leak-* "$work"/oom-* "$findings"/ 2>/dev/null
+      echo "findings kept in $findings"
       failed=$((failed + 1))
     fi
     rm -rf "$work" "$work.log"

@@ -13,7 +13,7 @@ if [[ "${1:-}" == "--tests" ]]; then
   packages+=(
     libgtest-dev libgmock-dev libbenchmark-dev
     qemu-user clang libclang-rt-14-dev binutils openssl
-    xvfb xauth
+    xvfb xauth python3
   )
 fi
 
