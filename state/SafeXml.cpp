@@ -19,7 +19,7 @@ public:
     bool run()
     {
         // Prolog: white space, comments, processing instructions (the XML declaration is one).
-        if (! skipMisc())
+        if (! skipMisc (true))
             return false;
 
         if (! at ('<') || ! readElementStart())
@@ -58,8 +58,9 @@ public:
             }
             else if (startsWith ("<?"))
             {
-                if (! skipPast ("?>", 2))
-                    return false;
+                // The parser skips a processing instruction as white space, then rolls back to
+                // read the text after it and stops again at the same "<?": it never moves on.
+                return false;
             }
             else if (startsWith ("</"))
             {
@@ -109,8 +110,9 @@ private:
                || c == '_' || c == ':' || c == '-' || c == '.';
     }
 
-    // White space, comments and processing instructions, as the parser skips them anywhere.
-    bool skipMisc()
+    // White space and comments, as the parser skips them anywhere; processing instructions only
+    // where allowed (before the root element), since nothing we write puts one anywhere else.
+    bool skipMisc (bool allowProcessingInstructions = false)
     {
         for (;;)
         {
@@ -124,7 +126,7 @@ private:
             }
             else if (startsWith ("<?"))
             {
-                if (! skipPast ("?>", 2))
+                if (! allowProcessingInstructions || ! skipPast ("?>", 2))
                     return false;
             }
             else

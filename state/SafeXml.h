@@ -15,7 +15,8 @@ namespace keldane
     with the same grammar as that parser, but strictly: anything the parser would only recover
     from (a stray character inside a tag, a tag name of unusual characters, a document type
     declaration with its entities, an '&' that is not one of the five predefined entities or a
-    character reference) refuses the text. What passes nests at most maxDepth deep.
+    character reference, a processing instruction after the root element has begun, on which
+    the parser can loop forever) refuses the text. What passes nests at most maxDepth deep.
 
         if (keldane::isPlainXmlWithin (text, size, 32))
             auto xml = juce::parseXML (juce::String::fromUTF8 (text, (int) size));

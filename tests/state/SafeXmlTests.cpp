@@ -34,7 +34,8 @@ TEST (SafeXml, PlainDocumentsPassWithinTheirDepth)
         { "<a><b><c/></b></a>", 2, true },
         { "<a><b><c></c></b></a>", 2, false },
         { "<?xml version=\"1.0\"?>\n<!-- <x><y><z> -->\n<a/>", 1, true },
-        { "<a attr=\"<b><c>\" other = '\"'><![CDATA[<d><e>]]><?pi <f> ?><!-- <g> --></a>trailing <h>", 1, true },
+        { "<a attr=\"<b><c>\" other = '\"'><![CDATA[<d><e>]]><!-- <g> --></a>trailing <h>", 1, true },
+        { "<?xml version=\"1.0\"?><?style sheet?>\n<a><b/></a><?after?>", 2, true },
         { "<a x=\"&amp;&lt;&gt;&quot;&apos;&#10;&#x1F600;\">&lt;b&gt; &#60;c&#62;</a>", 1, true },
         { repeated ("<r>", "<a>", 15, repeated ("", "</a>", 15, "</r>")), 16, true },
         { repeated ("<r>", "<a>", 16, repeated ("", "</a>", 16, "</r>")), 16, false },
@@ -57,6 +58,8 @@ TEST (SafeXml, TextsTheParserWouldOnlyRecoverFromAreRefused)
         "<r a=\"&\" b='\";'><c x=\">" + deep + "\"></c></r>",     // entity swallowing a quote
         "<!DOCTYPE r [<!ENTITY e \"<b><b>\">]><r>&e;</r>",
         "<r>&#;</r>", "<r>&#x110000;</r>", "<r>&#0;</r>", "<r>&#123456789;</r>", "<r>&AMP;</r>",
+        "<r><?pi?>text</r>",                                     // parser loops forever at the "<?"
+        "<r><!-- c --><?pi?>\n  &amp;</r>", "<r><?pi?></r>", "<r <?pi?> a=\"1\"/>",
         "<r><!-- unterminated", "<r x=\"unterminated", "<r>text",
         std::string ("<r>\0</r>", 8),
         "",

@@ -207,7 +207,7 @@ TEST (PresetParse, CraftedInputIsRefused)
 TEST (PresetParse, PlainDocumentsStillParse)
 {
     const char* cases[] = {
-        "<KELDANE_PRESET a='1' b = \"x>y\"><!-- <c> --><ZOR_PRESET/><?pi <d> ?><![CDATA[<e>]]></KELDANE_PRESET>",
+        "<?pi <d> ?><KELDANE_PRESET a='1' b = \"x>y\"><!-- <c> --><ZOR_PRESET/><![CDATA[<e>]]></KELDANE_PRESET>",
         "<?xml version=\"1.0\"?>\n<!-- lead -->\n<KELDANE_PRESET\n  product=\"ZOR\"><ZOR_PRESET></ZOR_PRESET></KELDANE_PRESET>trailing",
     };
     for (auto* text : cases)
