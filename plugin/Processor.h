@@ -115,6 +115,7 @@ protected:
     float loadPercentSmoothed = 0.0f;
     float loadPercentPeak = 0.0f;
     double preparedSampleRate = 44100.0;
+    int preparedBlockSize = 0; ///< the largest block processAudio() is given; 0 before prepare
     double lastBlockMs = 0.0; // duration of the previous block, for the stall test
 
     static constexpr double noPreviousCallback = -1.0e18;
