@@ -29,7 +29,8 @@ struct BusLayouts
     bool supports (const juce::AudioProcessor::BusesLayout& layout) const;
 };
 
-/** A delay line that fades between two delays (used by the host-bypass path only). */
+/** A delay line that fades between two delays (used by the host-bypass path only, which the
+    framework takes only for a product without a bypass parameter of its own). */
 struct CompensatingDelay
 {
     std::vector<float> ring;
@@ -47,7 +48,9 @@ struct CompensatingDelay
     figures, the host-bypass flag handed to the product's In/Out path, and a
     latency-compensated host bypass for products without a bypass parameter.
 
-    A product implements processAudio() instead of processBlock().
+    A product implements processAudio() instead of processBlock(). It is never handed
+    more samples than the block size given to prepareToPlay: a longer host block runs
+    as pieces of at most that size.
 */
 class Processor : public juce::AudioProcessor
 {
