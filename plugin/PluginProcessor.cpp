@@ -3,9 +3,13 @@
 #include "plugin/BuildInfo.h"
 #include "plugin/DevCommands.h"
 #include "plugin/ParameterLayout.h"
+#include "dsp/Decibels.h"
+#include "dsp/Ramps.h"
 #include "state/presets/ZorBanks.h"
 
 #include <cmath>
+#include <thread>
+#include <type_traits>
 
 namespace
 {
@@ -26,26 +30,12 @@ namespace
         return preset;
     }
 
-    /** Approximate float equality: within the smallest normal float, or within
-        max (|a|, |b|) * float epsilon; infinities equal only when identical. */
-    bool approximatelyEqual (float a, float b) noexcept
-    {
-        if (std::isinf (a) || std::isinf (b))
-            return a == b;
-        const float diff = std::abs (a - b);
-        return diff <= 1.17549435e-38f || diff <= std::max (std::abs (a), std::abs (b)) * 1.1920929e-7f;
-    }
-
-    float dbToGain (float db) noexcept
-    {
-        return db > -100.0f ? std::pow (10.0f, db / 20.0f) : 0.0f;
-    }
 } // namespace
 
 //==============================================================================
 void ZorProcessor::OutputGainRamp::setTarget (float newTarget) noexcept
 {
-    if (approximatelyEqual (newTarget, target))
+    if (keldane::approximatelyEqual (newTarget, target))
         return;
 
     if (length > 0 && newTarget > 0.0f && current > 0.0f)
@@ -156,10 +146,27 @@ ZorProcessor::ZorProcessor (const juce::File& dataFolder)
 
     configureEngine();
     reportLatencyBeforePrepare();
+
+    modeSwitchTimer.callback = [weakGuard = std::weak_ptr<TimerGuard> (timerGuard), this] {
+        const auto guard = weakGuard.lock();
+        if (guard == nullptr)
+            return;
+        const std::lock_guard<std::mutex> running (guard->mutex);
+        if (guard->alive)
+            serviceModeSwitch();
+    };
+    modeSwitchTimer.startTimerHz (50);
 }
 
 ZorProcessor::~ZorProcessor()
 {
+    {
+        // The host may destroy us on its own thread while the message thread runs the timer's work.
+        const std::lock_guard<std::mutex> stopping (timerGuard->mutex);
+        timerGuard->alive = false;
+    }
+    modeSwitchTimer.stopTimer();
+
     unregisterDevCommands();
     state.resampling.onChange = nullptr;
     state.fullQualityExports.onChange = nullptr;
@@ -293,9 +300,10 @@ void ZorProcessor::prepareEngine()
                   juce::jmax (standardLatency, 1), 10.0f);
     setDryDelays (getLatencySamples());
 
-    path.flags = (bypassValue->load() > 0.5f ? keldane::InCircuitPath::Bypassed : 0)
-                 | (inOutValue->load() <= 0.5f ? keldane::InCircuitPath::Out : 0);
-    path.snapTo (path.flags != 0);
+    const int flags = (bypassValue->load() > 0.5f ? keldane::InCircuitPath::Bypassed : 0)
+                      | (inOutValue->load() <= 0.5f ? keldane::InCircuitPath::Out : 0);
+    path.flags.store (flags);
+    path.snapTo (flags != 0);
 
     applied = {}; // a prepared engine takes every setting again at the next block
 }
@@ -303,6 +311,7 @@ void ZorProcessor::prepareEngine()
 void ZorProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     const juce::ScopedLock sl (configLock);
+    collectStagedSwitch();
     keldane::Processor::prepareToPlay (sampleRate, samplesPerBlock);
 
     const bool changed = sampleRate != hostRate || samplesPerBlock != maxBlock;
@@ -332,6 +341,69 @@ void ZorProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
                    getTotalNumOutputChannels(), getLatencySamples());
 }
 
+static_assert (std::is_nothrow_move_constructible_v<keldane::BlockResamplerPair>
+                   && std::is_nothrow_move_assignable_v<keldane::BlockResamplerPair>,
+               "the audio thread swaps resampler pairs: a swap must never copy");
+
+void ZorProcessor::stageModeSwitch (bool engaged)
+{
+    staged.engaged = engaged;
+    staged.withNetworks = engine.dsp.banks.lowCpu != (engaged ? 1 : 0);
+    staged.banks = {};
+    if (staged.withNetworks)
+    {
+        staged.banks.requested = engine.dsp.banks.requested;
+        staged.banks.lowCpu = engaged ? 1 : 0;
+        staged.banks.effective = ZorDsp::effectiveFor (staged.banks.requested, staged.banks.lowCpu);
+        engine.dsp.loadBanks (staged.banks);
+    }
+
+    staged.pair = {};
+    const auto quality = engaged ? keldane::Quality::lowLatency() : keldane::Quality::standard();
+    if (engineSpec.hostRate > 0.0)
+        staged.pair.prepare (engineSpec.hostRate, internalRate, engineSpec.maxBlock, engineSpec.channels, quality, quality);
+}
+
+bool ZorProcessor::commitModeSwitch() noexcept
+{
+    if (staged.withNetworks && ! engine.dsp.swapNetworks (staged.banks))
+        return false;
+
+    engineSpec.internalRate = internalRate;
+    engineSpec.up = engineSpec.down = staged.engaged ? keldane::Quality::lowLatency() : keldane::Quality::standard();
+    if (engineSpec.hostRate > 0.0)
+        std::swap (engine.pair, staged.pair);
+    setDryDelays (nativeWetLatency (hostRate) + engine.pair.latency());
+    lowLatencyEngaged = staged.engaged;
+    return true;
+}
+
+void ZorProcessor::collectStagedSwitch()
+{
+    int state = stagedReady;
+    if (! stagedState.compare_exchange_strong (state, stagedIdle, std::memory_order_acquire))
+    {
+        while (state == stagedSwapping) // the audio thread is in the middle of a few swaps
+        {
+            std::this_thread::yield();
+            state = stagedState.load (std::memory_order_acquire);
+        }
+        if (state == stagedSwapped)
+            reportModeSwitch (staged.engaged, 0.0);
+    }
+
+    staged = {}; // the replaced networks and pair go here, off the audio thread
+    stagedState.store (stagedIdle, std::memory_order_release);
+}
+
+void ZorProcessor::reportModeSwitch (bool engaged, double lockedMs)
+{
+    // The rate, and with it the engine's pre-pad, is what prepare set: only the pair changed.
+    setLatencySamples (nativeWetLatency (hostRate) + engine.pair.latency());
+    diag.logf ("low latency/cpu mode %s rate=%.0f latency=%d locked=%.2fms", engaged ? "on" : "off", hostRate,
+               getLatencySamples(), lockedMs);
+}
+
 void ZorProcessor::applyMode()
 {
     const juce::ScopedLock sl (configLock);
@@ -343,51 +415,61 @@ void ZorProcessor::applyMode()
         return;
     }
 
+    collectStagedSwitch();
+
     // Re-checked here, under the lock: another thread may have switched already.
     const bool engaged = lowLatencyModeEngaged();
     if (engaged == lowLatencyEngaged)
         return;
 
-    ZorDsp::Banks fresh;
-    const bool loadNetworks = engine.dsp.banks.lowCpu != (engaged ? 1 : 0);
-    if (loadNetworks)
-    {
-        fresh.requested = engine.dsp.banks.requested;
-        fresh.lowCpu = engaged ? 1 : 0;
-        fresh.effective = ZorDsp::effectiveFor (fresh.requested, fresh.lowCpu);
-        engine.dsp.loadBanks (fresh);
-    }
+    stageModeSwitch (engaged);
 
     const double lockStart = juce::Time::getMillisecondCounterHiRes();
     {
         const juce::SpinLock::ScopedLockType engineWord (engineLock);
-
-        if (loadNetworks && ! engine.dsp.swapNetworks (fresh))
-        {
+        if (! commitModeSwitch())
             prepareEngine();
-        }
-        else
-        {
-            engineSpec.internalRate = internalRate;
-            engineSpec.up = engineSpec.down = engaged ? keldane::Quality::lowLatency() : keldane::Quality::standard();
-            if (engineSpec.hostRate > 0.0)
-                engine.pair.prepare (engineSpec.hostRate, internalRate, engineSpec.maxBlock, engineSpec.channels, engineSpec.up,
-                                     engineSpec.down);
-            updateLatency (hostRate);
-            setDryDelays (getLatencySamples());
-            lowLatencyEngaged = engaged;
-        }
     }
     lastLockMs = juce::Time::getMillisecondCounterHiRes() - lockStart;
 
-    diag.logf ("low latency/cpu mode %s rate=%.0f latency=%d locked=%.2fms", engaged ? "on" : "off", hostRate,
-               getLatencySamples(), lastLockMs);
-    // `fresh` now holds the replaced networks and releases them here, after the lock.
+    reportModeSwitch (engaged, lastLockMs);
+    staged = {}; // the replaced networks and pair go here, after the lock
+}
+
+void ZorProcessor::serviceModeSwitch()
+{
+    const juce::ScopedLock sl (configLock);
+
+    const int state = stagedState.load (std::memory_order_acquire);
+    if (state == stagedSwapped || state == stagedFailed)
+    {
+        collectStagedSwitch();
+        if (state == stagedFailed)
+            modeSwitchWanted = true; // the networks did not fit: the locked switch below rebuilds
+    }
+
+    if (! modeSwitchWanted.exchange (false))
+        return;
+
+    if (! processorPrepared || state == stagedFailed)
+    {
+        applyMode();
+        return;
+    }
+
+    collectStagedSwitch(); // a switch still waiting may be for the other mode by now
+    const bool engaged = lowLatencyModeEngaged();
+    if (engaged == lowLatencyEngaged)
+        return;
+
+    stageModeSwitch (engaged);
+    stagedState.store (stagedReady, std::memory_order_release);
 }
 
 void ZorProcessor::applyNetworks()
 {
     const juce::ScopedLock sl (configLock);
+    collectStagedSwitch();
     if (! processorPrepared)
     {
         configureEngine();
@@ -405,8 +487,13 @@ void ZorProcessor::setNonRealtime (bool isNonRealtime) noexcept
 {
     const bool previous = nonRealtime;
     keldane::Processor::setNonRealtime (isNonRealtime);
-    if (previous != isNonRealtime && resamplingOn.load())
-        applyMode();
+    if (previous == isNonRealtime || ! resamplingOn.load())
+        return;
+
+    if (isNonRealtime)
+        applyMode(); // rendering offline is not real time: switch at once
+    else
+        modeSwitchWanted = true; // back to real time: built on the message thread, swapped in by a block
 }
 
 //==============================================================================
@@ -494,6 +581,14 @@ void ZorProcessor::processAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuf
         return;
     }
 
+    // 1b. A mode switch built on the message thread takes over at this block boundary.
+    if (stagedState.load (std::memory_order_acquire) == stagedReady)
+    {
+        int expected = stagedReady;
+        if (stagedState.compare_exchange_strong (expected, stagedSwapping, std::memory_order_acquire))
+            stagedState.store (commitModeSwitch() ? stagedSwapped : stagedFailed, std::memory_order_release);
+    }
+
     auto fanOut = [&] {
         if (monoFanOut && numChannels >= 2 && numSamples > 0 && ! buffer.hasBeenCleared())
             for (int ch = 1; ch < numChannels; ++ch)
@@ -506,7 +601,7 @@ void ZorProcessor::processAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuf
     // 3. Developer test tone.
     if (const float toneDb = testToneDb.load(); toneDb > -999.0f)
     {
-        const float amplitude = toneDb > -100.0f ? std::pow (10.0f, toneDb / 20.0f) : 0.0f;
+        const float amplitude = keldane::dbToGain (toneDb);
         const double step = 2764.601535159018 / hostRate;
         for (int i = 0; i < numSamples; ++i)
         {
@@ -529,7 +624,7 @@ void ZorProcessor::processAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuf
         const int c = juce::jmin (numChannels, meterScratch.getNumChannels());
         const int n = juce::jmin (numSamples, meterScratch.getNumSamples());
         const float g = (drive - 0.5f) * state.meterDriveCompDb.value;
-        const float gain = g > -100.0f ? std::pow (10.0f, g / 20.0f) : 0.0f;
+        const float gain = keldane::dbToGain (g);
 
         for (int ch = 0; ch < c; ++ch)
             juce::FloatVectorOperations::multiply (meterScratch.getWritePointer (ch), buffer.getReadPointer (ch), gain, n);
@@ -546,7 +641,7 @@ void ZorProcessor::processAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuf
     applyEngineSettings (drive, mixValue->load(), mode);
 
     // 7. In/Out path.
-    path.flags = (path.flags & ~keldane::InCircuitPath::Out) | (inOut <= 0.5f ? keldane::InCircuitPath::Out : 0);
+    path.setFlag (keldane::InCircuitPath::Out, inOut <= 0.5f);
     const int processed = juce::jmin (numChannels, channels, path.numChannels());
     const int request = path.beginBlock (buffer.getArrayOfReadPointers(), processed, numSamples, hostStalled);
 
@@ -578,8 +673,8 @@ void ZorProcessor::processAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuf
         }
 
     // 11. Output gain, ramped in equal dB steps.
-    const bool bypassed = (path.flags & keldane::InCircuitPath::Bypassed) != 0;
-    outputGain.setTarget (bypassed ? 1.0f : dbToGain (outputValue->load()));
+    const bool bypassed = (path.flags.load (std::memory_order_relaxed) & keldane::InCircuitPath::Bypassed) != 0;
+    outputGain.setTarget (bypassed ? 1.0f : keldane::dbToGain (outputValue->load()));
     for (int i = 0; i < numSamples; ++i)
     {
         const float gain = outputGain.next();

@@ -11,7 +11,11 @@
 #include "state/ZorState.h"
 #include "state/presets/PresetManager.h"
 
+#include "state/TimedCallback.h"
+
 #include <atomic>
+#include <memory>
+#include <mutex>
 
 /**
     The product's processor: owns the state, the preset manager, the notice
@@ -23,6 +27,13 @@
     applyMode, applyNetworks) is serialised by configLock, because on Linux the
     host's thread and JUCE's message thread both reach it before an editor
     opens; it changes a running engine only while holding the engine word.
+
+    Leaving offline rendering never re-configures on the audio thread: setNonRealtime
+    only raises modeSwitchWanted; a message-thread timer builds the new networks and
+    resampler pair (stageModeSwitch) and the audio thread swaps them in at the start
+    of its next block (commitModeSwitch), the previous engine running until then.
+    The timer then reports the new latency and frees the replaced engine parts.
+    Entering offline rendering re-configures at once (it is not real time).
 */
 class ZorProcessor : public keldane::Processor
 {
@@ -54,6 +65,9 @@ public:
     bool prePadFor (double rate) const;
     int nativeWetLatency (double rate) const;
     void reportLatencyBeforePrepare();
+    /** The mode-switch timer's work (message thread, 50 times a second): builds a switch the
+        audio thread asked for, reports one it has swapped in. Tests call it tick by tick. */
+    void serviceModeSwitch();
 
     /** Machine report plus the instance's audio, engine and preset lines. */
     juce::String diagnosticsHeader() const;
@@ -125,6 +139,31 @@ private:
 
     juce::CriticalSection configLock;
 
+    /** A low-latency switch built off the audio thread, waiting for a block boundary. After the
+        swap it holds the replaced networks and pair until the message thread frees them. */
+    struct ModeSwitch
+    {
+        bool engaged = false;
+        bool withNetworks = false;
+        ZorDsp::Banks banks;
+        keldane::BlockResamplerPair pair;
+    } staged;
+
+    /** Who owns `staged`: the message thread while idle, the audio thread from ready until it
+        stores swapped or failed. */
+    enum StagedState : int { stagedIdle, stagedReady, stagedSwapping, stagedSwapped, stagedFailed };
+    std::atomic<int> stagedState { stagedIdle };
+    std::atomic<bool> modeSwitchWanted { false };
+
+    /** Keeps the mode-switch timer's work away from a processor being destroyed on another thread. */
+    struct TimerGuard
+    {
+        std::mutex mutex;
+        bool alive = true;
+    };
+    std::shared_ptr<TimerGuard> timerGuard = std::make_shared<TimerGuard>();
+    keldane::TimedCallback modeSwitchTimer;
+
     /** Settings copies, so per-block setting changes are applied only when a value really changes. */
     struct AppliedSettings
     {
@@ -137,6 +176,16 @@ private:
     /** Records the chosen networks and the low latency/CPU mode in the engine's banks and the
         applied copies; returns whether that mode is engaged. Called with configLock held. */
     bool chooseNetworks();
+    /** Builds `staged` for the given mode (loads networks, designs the pair). configLock held. */
+    void stageModeSwitch (bool engaged);
+    /** Swaps `staged` into the engine; false (nothing changed) when the networks do not fit.
+        Engine word held; no allocation. */
+    bool commitModeSwitch() noexcept;
+    /** Takes back `staged` from the audio thread: cancels a switch it has not started, reports
+        one it made. configLock held. */
+    void collectStagedSwitch();
+    /** Reports the engine's latency to the host and logs the switch. configLock held. */
+    void reportModeSwitch (bool engaged, double lockedMs);
     void applyEngineSettings (float drive, float mix, int mode) noexcept;
     void setDryDelays (int latency) noexcept;
     void registerDevCommands();

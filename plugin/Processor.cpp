@@ -78,9 +78,14 @@ void Processor::sizeBypass (int channels, int largestDelay)
     bypassPrimed = false;
 }
 
-void Processor::prepareToPlay (double sampleRate, int)
+void Processor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    sizeBypass (juce::jmax (getTotalNumOutputChannels(), 1), juce::jmax ((int) std::ceil (sampleRate), 1));
+    preparedBlockSize = juce::jmax (samplesPerBlock, 0);
+    // The framework takes the compensated bypass only for a product without a bypass parameter.
+    if (getBypassParameter() == nullptr)
+        sizeBypass (juce::jmax (getTotalNumOutputChannels(), 1), juce::jmax ((int) std::ceil (sampleRate), 1));
+    else
+        std::vector<CompensatingDelay>().swap (bypassDelays);
     lastCallbackMs.store (noPreviousCallback);
     lastBlockMs = 0.0;
     preparedSampleRate = sampleRate;
@@ -102,10 +107,25 @@ void Processor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
 
         if (inCircuitPath != nullptr)
             if (auto* bypass = getBypassParameter())
-                inCircuitPath->flags = (inCircuitPath->flags & ~InCircuitPath::Bypassed)
-                                       | (bypass->getValue() > 0.5f ? InCircuitPath::Bypassed : 0);
+                inCircuitPath->setFlag (InCircuitPath::Bypassed, bypass->getValue() > 0.5f);
 
-        processAudio (buffer, midi);
+        // A host block longer than it promised runs as pieces of at most the prepared size,
+        // exactly as if the host had sent the pieces; the stall test belongs to the whole block.
+        const int piece = preparedBlockSize > 0 ? preparedBlockSize : samples;
+        if (samples <= piece)
+        {
+            processAudio (buffer, midi);
+        }
+        else
+        {
+            for (int start = 0; start < samples; start += piece)
+            {
+                juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                               juce::jmin (piece, samples - start));
+                processAudio (part, midi);
+                hostStalled = false;
+            }
+        }
     }
 }
 
@@ -176,15 +196,8 @@ void Processor::runBypassDelay (CompensatingDelay& d, float* samples, int n, int
 
 void Processor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    if (! prepared)
-    {
-        // Only a host that bypasses before any prepare gets here; it is the one allocation this path makes.
-        bypassDelays.assign ((size_t) juce::jmax (buffer.getNumChannels(), 1), CompensatingDelay {});
-        for (auto& d : bypassDelays)
-            d.ring.assign (192001, 0.0f);
-        bypassPrimed = false;
-    }
-
+    // Before a prepare there are no delay lines (and none is made here, on the audio thread):
+    // the input passes as it is.
     const int latency = juce::jmax (getLatencySamples(), 0);
     const int channels = juce::jmin (buffer.getNumChannels(), (int) bypassDelays.size());
 

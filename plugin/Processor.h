@@ -29,7 +29,8 @@ struct BusLayouts
     bool supports (const juce::AudioProcessor::BusesLayout& layout) const;
 };
 
-/** A delay line that fades between two delays (used by the host-bypass path only). */
+/** A delay line that fades between two delays (used by the host-bypass path only, which the
+    framework takes only for a product without a bypass parameter of its own). */
 struct CompensatingDelay
 {
     std::vector<float> ring;
@@ -47,7 +48,9 @@ struct CompensatingDelay
     figures, the host-bypass flag handed to the product's In/Out path, and a
     latency-compensated host bypass for products without a bypass parameter.
 
-    A product implements processAudio() instead of processBlock().
+    A product implements processAudio() instead of processBlock(). It is never handed
+    more samples than the block size given to prepareToPlay: a longer host block runs
+    as pieces of at most that size.
 */
 class Processor : public juce::AudioProcessor
 {
@@ -115,6 +118,7 @@ protected:
     float loadPercentSmoothed = 0.0f;
     float loadPercentPeak = 0.0f;
     double preparedSampleRate = 44100.0;
+    int preparedBlockSize = 0; ///< the largest block processAudio() is given; 0 before prepare
     double lastBlockMs = 0.0; // duration of the previous block, for the stall test
 
     static constexpr double noPreviousCallback = -1.0e18;

@@ -2,6 +2,8 @@
 
 #include "FactoryDefaultProvider.h"
 
+#include <algorithm>
+
 namespace keldane
 {
 
@@ -39,13 +41,13 @@ void State::retire()
 
 int State::getActiveSlot() const
 {
-    const juce::ScopedLock sl (lock);
+    const LockScope sl (*this);
     return activeSlot;
 }
 
 bool State::isSlotInitialized (int slot) const
 {
-    const juce::ScopedLock sl (lock);
+    const LockScope sl (*this);
     return slot >= 0 && slot < getSlotCount() && slotInitialized[static_cast<size_t> (slot)];
 }
 
@@ -90,13 +92,13 @@ juce::ValueTree State::treeFor (const Traits& traits) const
 
 juce::var State::readFieldValue (const juce::Identifier& key, const Traits& traits, const juce::var& fallback) const
 {
-    const juce::ScopedLock sl (lock);
+    const LockScope sl (*this);
     return treeFor (traits).getProperty (key, fallback);
 }
 
 void State::writeFieldValue (const juce::Identifier& key, const Traits& traits, const juce::var& value)
 {
-    const juce::ScopedLock sl (lock);
+    const LockScope sl (*this);
     treeFor (traits).setProperty (key, value, nullptr);
 
     if (traits.scope == FieldScope::AppConfig)
@@ -105,7 +107,7 @@ void State::writeFieldValue (const juce::Identifier& key, const Traits& traits, 
 
 void State::refreshAllObservers()
 {
-    const juce::ScopedLock sl (lock);
+    const LockScope sl (*this);
     for (auto& e : entries)
         if (e.notify)
             e.notify();
@@ -113,7 +115,7 @@ void State::refreshAllObservers()
 
 void State::applyFactoryDefaults (FactoryScope scope)
 {
-    const juce::ScopedLock sl (lock);
+    const LockScope sl (*this);
 
     for (auto& e : entries)
     {
@@ -141,7 +143,7 @@ void State::applyFactoryDefaults (FactoryScope scope)
             const bool selected = scope == FactoryScope::Preset ? t.inPreset : (t.perSlot || t.inPreset);
 
             if (auto* factory = dynamic_cast<FactoryDefaultProvider*> (p); selected && factory != nullptr)
-                p->setValueNotifyingHost (factory->factoryNormalised());
+                setLiveValue (*ranged, factory->factoryNormalised());
         }
     }
 
@@ -151,43 +153,63 @@ void State::applyFactoryDefaults (FactoryScope scope)
 //==============================================================================
 void State::attachParameters (juce::AudioProcessorValueTreeState& parameters)
 {
-    const juce::ScopedLock sl (lock);
+    std::vector<juce::AudioProcessorParameter*> listenedTo;
+    {
+        const LockScope sl (*this);
 
-    parameterState = &parameters;
-    applyFactoryDefaults (FactoryScope::Session);
+        parameterState = &parameters;
+        paramsTreeType = parameters.state.getType();
+        liveValues.clear();
+        for (auto* p : parameters.processor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+                if (auto* raw = parameters.getRawParameterValue (ranged->paramID))
+                    liveValues.push_back ({ ranged->paramID, raw });
+        // The framework's own order of its parameter tree.
+        std::sort (liveValues.begin(), liveValues.end(),
+                   [] (const auto& a, const auto& b) { return a.first.getCharPointer().compare (b.first.getCharPointer()) < 0; });
 
-    for (auto* p : parameterState->processor.getParameters())
+        applyFactoryDefaults (FactoryScope::Session);
+
+        const auto initial = liveParams();
+        for (auto& slotParams : slotParamTrees)
+            slotParams = initial.createCopy();
+
+        for (auto* p : parameters.processor.getParameters())
+        {
+            const auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+            if (ranged == nullptr || parameterTraits (ranged->paramID).undoable)
+                listenedTo.push_back (p);
+        }
+    }
+
+    // A parameter's listener lock comes before the State's lock (gestures arrive holding it):
+    // listeners are added without the State's lock.
+    for (auto* p : listenedTo)
         p->addListener (this);
-
-    const auto initial = parameterState->copyState();
-    for (auto& slotParams : slotParamTrees)
-        slotParams = initial.createCopy();
-
-    for (auto& [id, traits] : parameterTraitsMap)
-        if (! traits.undoable)
-            if (auto* p = parameterState->getParameter (id))
-                p->removeListener (this);
 }
 
 void State::setParameterTraits (juce::StringRef id, Traits traits)
 {
-    const juce::ScopedLock sl (lock);
-
     Traits recorded;
     recorded.scope = FieldScope::Session;
     recorded.perSlot = traits.perSlot;
     recorded.inPreset = traits.inPreset;
     recorded.undoable = traits.undoable;
-    parameterTraitsMap[juce::String (id)] = recorded;
+    juce::AudioProcessorParameter* stopListening = nullptr;
+    {
+        const LockScope sl (*this);
+        parameterTraitsMap[juce::String (id)] = recorded;
+        if (! recorded.undoable && parameterState != nullptr)
+            stopListening = parameterState->getParameter (id);
+    }
 
-    if (! recorded.undoable && parameterState != nullptr)
-        if (auto* p = parameterState->getParameter (id))
-            p->removeListener (this);
+    if (stopListening != nullptr)
+        stopListening->removeListener (this);
 }
 
 Traits State::parameterTraits (juce::StringRef id) const
 {
-    const juce::ScopedLock sl (lock);
+    const LockScope sl (*this);
 
     if (auto it = parameterTraitsMap.find (juce::String (id)); it != parameterTraitsMap.end())
         return it->second;
@@ -215,7 +237,7 @@ void State::parameterGestureChanged (int parameterIndex, bool gestureIsStarting)
 
     juce::String name;
     {
-        const juce::ScopedLock sl (lock);
+        const LockScope sl (*this);
         if (parameterState != nullptr)
         {
             const auto& params = parameterState->processor.getParameters();
@@ -224,6 +246,73 @@ void State::parameterGestureChanged (int parameterIndex, bool gestureIsStarting)
         }
     }
     beginTransaction (name);
+}
+
+//==============================================================================
+State::LockScope::LockScope (const State& s) noexcept : state (const_cast<State&> (s))
+{
+    state.lock.enter();
+    ++state.lockDepth;
+}
+
+State::LockScope::~LockScope()
+{
+    juce::ValueTree tree;
+    std::vector<std::pair<juce::RangedAudioParameter*, float>> values;
+    if (--state.lockDepth == 0)
+    {
+        std::swap (tree, state.pendingParams);
+        std::swap (values, state.pendingValues);
+    }
+    state.lock.exit();
+
+    // Outside the lock: the framework notifies the parameters' listeners from here.
+    if (tree.isValid() && state.parameterState != nullptr)
+        state.parameterState->replaceState (tree);
+    for (auto& [param, value] : values)
+        param->setValueNotifyingHost (value);
+}
+
+juce::ValueTree State::liveParams() const
+{
+    if (pendingParams.isValid())
+        return pendingParams.createCopy();
+
+    // Read from the parameters' own values, never through the framework's tree (and its lock).
+    juce::ValueTree tree (paramsTreeType);
+    for (const auto& [id, value] : liveValues)
+    {
+        float denormalised = value->load();
+        for (const auto& [param, normalised] : pendingValues)
+            if (param->paramID == id)
+                denormalised = param->convertFrom0to1 (normalised);
+        tree.appendChild (juce::ValueTree ("PARAM", { { "id", id }, { "value", denormalised } }), nullptr);
+    }
+    return tree;
+}
+
+void State::setLiveParams (juce::ValueTree tree)
+{
+    pendingValues.clear();
+    pendingParams = std::move (tree);
+}
+
+void State::setLiveValue (juce::RangedAudioParameter& param, float normalised)
+{
+    if (pendingParams.isValid())
+    {
+        if (auto child = pendingParams.getChildWithProperty ("id", param.paramID); child.isValid())
+            child.setProperty ("value", param.convertFrom0to1 (normalised), nullptr);
+        return;
+    }
+
+    for (auto& [p, value] : pendingValues)
+        if (p == &param)
+        {
+            value = normalised;
+            return;
+        }
+    pendingValues.push_back ({ &param, normalised });
 }
 
 } // namespace keldane

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -37,6 +38,12 @@ class Field;
     callbacks below (history, slot and copy notifications, session-section readers and writers,
     and field observers during a bulk refresh) run with it held. A field's own set() calls its
     observer after releasing it.
+
+    Lock order: a parameter's listener lock (the framework holds it while it reports a gesture
+    to us), then the State's lock. So nothing here touches the parameters' listeners or the
+    framework's parameter tree while holding the State's lock: the State reads parameter values
+    from their atomics, and the values it decides on reach the parameters when the outermost
+    operation releases the lock.
 
         keldane::State state ("ZOR", 1, 2, keldane::UndoScope::PerSlot);
         keldane::Field<bool> tips (state, "tooltips", true, { keldane::FieldScope::AppConfig });
@@ -158,12 +165,11 @@ public:
 
     /** Replaces the block's contents with the session chunk. */
     void writeSession (juce::MemoryBlock& out);
-    /** Reads a session chunk. On the message thread (or without one) it is applied at once;
-        elsewhere the active slot's parameters are set at once and the rest is applied later
-        on the message thread. False (and nothing changed) for bytes that are not a chunk of
-        this state type. */
+    /** Reads a session chunk and applies it at once, on the calling thread (the host's, which
+        is not always JUCE's message thread). False (and nothing changed) for bytes that are not
+        a chunk of this state type. */
     bool readSession (const void* data, int size);
-    /** The immediate part of an off-thread read: the chunk's active-slot parameters. */
+    /** Sets only the chunk's active-slot parameters. */
     bool restoreParamsFromSession (const void* data, int size);
     void addSessionSection (juce::Identifier name, std::function<void (juce::ValueTree&)> writer,
                             std::function<void (const juce::ValueTree&)> reader);
@@ -191,7 +197,7 @@ public:
     bool loadPresetTree (const juce::ValueTree& payload);
 
 protected:
-    /** Ends the deferred work (a posted session read, the configuration poll): waits for one
+    /** Ends the deferred work (the configuration poll): waits for one
         that is running on the message thread and makes later ones do nothing. A derived class
         calls it first in its destructor, before its own fields go; the host may destroy an
         instance on its own thread while JUCE's message thread runs that work. */
@@ -263,6 +269,26 @@ private:
 
     void notifyCallback (const std::function<void()>& fn) { if (fn) fn(); }
 
+    /** The State's lock. When the outermost scope ends, the parameter values decided under it
+        are handed to the parameters, after the lock is released. */
+    class LockScope
+    {
+    public:
+        explicit LockScope (const State& s) noexcept;
+        ~LockScope();
+
+    private:
+        State& state;
+        JUCE_DECLARE_NON_COPYABLE (LockScope)
+    };
+
+    /** The parameter tree as it is, or will be once the pending values are handed over. */
+    juce::ValueTree liveParams() const;
+    /** Replaces every parameter value once the lock is released. */
+    void setLiveParams (juce::ValueTree tree);
+    /** Sets one parameter (normalised) once the lock is released. */
+    void setLiveValue (juce::RangedAudioParameter& param, float normalised);
+
     juce::Identifier stateType;
     int schemaVersion;
     UndoScope undoScope;
@@ -291,6 +317,11 @@ private:
     bool applyingSnapshot = false;
 
     mutable juce::CriticalSection lock;
+    int lockDepth = 0;                    ///< LockScopes open on the thread holding the lock
+    juce::ValueTree pendingParams;        ///< a whole parameter tree to hand over, or invalid
+    std::vector<std::pair<juce::RangedAudioParameter*, float>> pendingValues;
+    juce::Identifier paramsTreeType;
+    std::vector<std::pair<juce::String, std::atomic<float>*>> liveValues; ///< in the framework's tree order
     std::shared_ptr<LifeGuard> aliveToken = std::make_shared<LifeGuard>();
     std::unique_ptr<TimedCallback> appConfigPoll;
 

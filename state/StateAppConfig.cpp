@@ -28,7 +28,7 @@ std::unique_ptr<juce::XmlElement> readConfigXml (const juce::File& file)
 
 void State::setAppConfigFile (const juce::File& file, int pollHz)
 {
-    const juce::ScopedLock sl (lock);
+    const LockScope sl (*this);
 
     appConfigFile = file;
     loadAppConfig();
@@ -47,13 +47,13 @@ void State::setAppConfigFile (const juce::File& file, int pollHz)
 
 juce::File State::getAppConfigFile() const
 {
-    const juce::ScopedLock sl (lock);
+    const LockScope sl (*this);
     return appConfigFile;
 }
 
 void State::loadAppConfig()
 {
-    const juce::ScopedLock sl (lock);
+    const LockScope sl (*this);
 
     if (appConfigFile == juce::File() || ! appConfigFile.existsAsFile())
         return;
@@ -70,7 +70,7 @@ void State::loadAppConfig()
 
 void State::saveAppConfig()
 {
-    const juce::ScopedLock sl (lock);
+    const LockScope sl (*this);
 
     if (appConfigFile == juce::File())
         return;
@@ -88,7 +88,7 @@ void State::saveAppConfig()
 
 bool State::reloadAppConfigIfChanged()
 {
-    const juce::ScopedLock sl (lock);
+    const LockScope sl (*this);
 
     if (appConfigFile == juce::File())
         return false;

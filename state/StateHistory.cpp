@@ -29,26 +29,26 @@ std::vector<State::Snapshot>& State::redoStack()
 
 int State::undoCount() const
 {
-    const juce::ScopedLock sl (lock);
+    const LockScope sl (*this);
     return static_cast<int> (undoStacks[static_cast<size_t> (historyIndex())].size());
 }
 
 int State::redoCount() const
 {
-    const juce::ScopedLock sl (lock);
+    const LockScope sl (*this);
     return static_cast<int> (redoStacks[static_cast<size_t> (historyIndex())].size());
 }
 
 juce::String State::undoName() const
 {
-    const juce::ScopedLock sl (lock);
+    const LockScope sl (*this);
     const auto& stack = undoStacks[static_cast<size_t> (historyIndex())];
     return stack.empty() ? juce::String() : stack.back().name;
 }
 
 juce::String State::redoName() const
 {
-    const juce::ScopedLock sl (lock);
+    const LockScope sl (*this);
     const auto& stack = redoStacks[static_cast<size_t> (historyIndex())];
     return stack.empty() ? juce::String() : stack.back().name;
 }
@@ -66,7 +66,7 @@ std::uint32_t State::initializedMask() const
 juce::ValueTree State::captureSlotParams (int slot) const
 {
     if (slot == activeSlot && parameterState != nullptr)
-        return parameterState->copyState();
+        return liveParams();
 
     const auto& stored = slotParamTrees[static_cast<size_t> (slot)];
     return stored.isValid() ? stored.createCopy() : juce::ValueTree();
@@ -122,7 +122,7 @@ bool State::stateMatches (const Snapshot& s) const
     {
         if (! slotFieldTrees[static_cast<size_t> (activeSlot)].isEquivalentTo (s.slotFields))
             return false;
-        return parameterState == nullptr || parameterState->copyState().isEquivalentTo (s.params);
+        return parameterState == nullptr || liveParams().isEquivalentTo (s.params);
     }
 
     if (s.activeSlot != activeSlot || s.allSlotFields.size() != slotFieldTrees.size()
@@ -146,7 +146,7 @@ bool State::stateMatches (const Snapshot& s) const
 //==============================================================================
 void State::beginTransaction (const juce::String& name)
 {
-    const juce::ScopedLock sl (lock);
+    const LockScope sl (*this);
     if (applyingSnapshot)
         return;
 
@@ -157,7 +157,7 @@ void State::beginTransaction (const juce::String& name)
 
 void State::commitTransaction()
 {
-    const juce::ScopedLock sl (lock);
+    const LockScope sl (*this);
     if (! transactionOpen)
         return;
 
@@ -171,7 +171,7 @@ void State::commitTransaction()
 
 void State::recordPreChange (const juce::String& name)
 {
-    const juce::ScopedLock sl (lock);
+    const LockScope sl (*this);
     if (applyingSnapshot || transactionOpen)
         return;
 
@@ -183,7 +183,7 @@ void State::recordPreChange (const juce::String& name)
 
 void State::jumpTo (int n)
 {
-    const juce::ScopedLock sl (lock);
+    const LockScope sl (*this);
 
     auto& undo = undoStack();
     auto& redo = redoStack();
@@ -226,7 +226,7 @@ void State::makeLiveParameters (const juce::ValueTree& tree)
     // The framework keeps and edits the tree it is given: hand it a copy of its own.
     auto copy = tree.createCopy();
     pinSharedParamsInto (copy);
-    parameterState->replaceState (copy);
+    setLiveParams (copy);
 }
 
 void State::pinSharedParamsInto (juce::ValueTree& tree) const
@@ -242,7 +242,7 @@ void State::pinSharedParamsInto (juce::ValueTree& tree) const
             continue;
 
         if (! live.isValid())
-            live = parameterState->copyState();
+            live = liveParams();
 
         const auto source = live.getChildWithProperty ("id", id);
         if (! source.isValid() || ! source.hasProperty ("value"))
@@ -307,7 +307,7 @@ void State::applyActiveSlot (int slot, bool saveCurrent)
         return;
 
     if (saveCurrent && parameterState != nullptr)
-        slotParamTrees[static_cast<size_t> (activeSlot)] = parameterState->copyState();
+        slotParamTrees[static_cast<size_t> (activeSlot)] = liveParams();
 
     if (! slotInitialized[static_cast<size_t> (slot)])
         copySlotData (activeSlot, slot);
@@ -326,7 +326,7 @@ void State::copySlotData (int from, int to)
     const auto dst = static_cast<size_t> (to);
 
     if (parameterState != nullptr && from == activeSlot)
-        slotParamTrees[src] = parameterState->copyState();
+        slotParamTrees[src] = liveParams();
 
     slotFieldTrees[dst].copyPropertiesAndChildrenFrom (slotFieldTrees[src], nullptr);
     slotParamTrees[dst] = slotParamTrees[src].isValid() ? slotParamTrees[src].createCopy() : juce::ValueTree();
@@ -341,7 +341,7 @@ void State::copySlotData (int from, int to)
 
 void State::setActiveSlot (int slot)
 {
-    const juce::ScopedLock sl (lock);
+    const LockScope sl (*this);
 
     if (slot < 0 || slot >= getSlotCount() || slot == activeSlot)
         return;
@@ -362,7 +362,7 @@ void State::setActiveSlot (int slot)
 
 void State::copySlot (int from, int to, const juce::String& name)
 {
-    const juce::ScopedLock sl (lock);
+    const LockScope sl (*this);
 
     if (from < 0 || to < 0 || from >= getSlotCount() || to >= getSlotCount() || from == to)
         return;

@@ -17,7 +17,7 @@ const juce::Identifier paramsType ("PARAMS");
 
 juce::ValueTree State::savePresetTree() const
 {
-    const juce::ScopedLock sl (lock);
+    const LockScope sl (*this);
 
     juce::ValueTree payload (presetType());
     payload.setProperty (schemaVersionId, schemaVersion, nullptr);
@@ -30,7 +30,7 @@ juce::ValueTree State::savePresetTree() const
     juce::ValueTree params (paramsType);
     if (parameterState != nullptr)
     {
-        const auto live = parameterState->copyState();
+        const auto live = liveParams();
         for (const auto& node : live)
             if (parameterTraits (node.getProperty ("id").toString()).inPreset)
                 params.appendChild (node.createCopy(), nullptr);
@@ -43,7 +43,7 @@ juce::ValueTree State::savePresetTree() const
 
 bool State::loadPresetTree (const juce::ValueTree& given)
 {
-    const juce::ScopedLock sl (lock);
+    const LockScope sl (*this);
 
     if (! given.isValid() || ! given.hasType (presetType()))
         return false;
@@ -73,7 +73,7 @@ bool State::loadPresetTree (const juce::ValueTree& given)
 
     if (const auto presetParams = payload.getChildWithName (paramsType); presetParams.isValid() && parameterState != nullptr)
     {
-        auto updated = parameterState->copyState();
+        auto updated = liveParams();
 
         for (const auto& node : presetParams)
         {
@@ -93,7 +93,7 @@ bool State::loadPresetTree (const juce::ValueTree& given)
             target.setProperty ("value", juce::jlimit (static_cast<double> (range.start), static_cast<double> (range.end), *value), nullptr);
         }
 
-        parameterState->replaceState (updated);
+        setLiveParams (updated);
     }
 
     refreshAllObservers();

@@ -54,10 +54,10 @@ void State::writeDevValues (juce::ValueTree& global, std::vector<juce::ValueTree
 
 void State::writeSession (juce::MemoryBlock& out)
 {
-    const juce::ScopedLock sl (lock);
+    const LockScope sl (*this);
 
     if (parameterState != nullptr)
-        slotParamTrees[static_cast<size_t> (activeSlot)] = parameterState->copyState();
+        slotParamTrees[static_cast<size_t> (activeSlot)] = liveParams();
 
     juce::ValueTree root (sessionType());
     root.setProperty (schemaVersionId, schemaVersion, nullptr);
@@ -131,27 +131,9 @@ void State::sanitiseParameterTree (juce::ValueTree& params) const
 
 bool State::readSession (const void* data, int size)
 {
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-
-    if (mm != nullptr && ! mm->isThisTheMessageThread())
-    {
-        if (! restoreParamsFromSession (data, size))
-            return false;
-
-        auto bytes = std::make_shared<juce::MemoryBlock> (data, static_cast<size_t> (size));
-
-        juce::MessageManager::callAsync (whileAlive ([this, bytes]
-        {
-            readSession (bytes->getData(), static_cast<int> (bytes->getSize()));
-
-            const juce::ScopedLock sl (lock);
-            if (parameterState != nullptr)
-                for (auto* p : parameterState->processor.getParameters())
-                    p->setValueNotifyingHost (p->getValue());
-        }));
-        return true;
-    }
-
+    // Applied at once on the thread the host called from, whichever it is: the parameter values,
+    // the observers' work (the latency a mode switch reports) and the framework's own per-call
+    // flags are then all touched by that one thread, never by the message thread meanwhile.
     auto root = parseSession (data, size);
     if (! root.isValid())
         return false;
@@ -162,7 +144,7 @@ bool State::readSession (const void* data, int size)
 
 void State::applySessionTree (juce::ValueTree root)
 {
-    const juce::ScopedLock sl (lock);
+    const LockScope sl (*this);
 
     const int storedVersion = varToInt (root.getProperty (schemaVersionId), schemaVersion);
     if (storedVersion < schemaVersion && sessionMigrator)
@@ -216,7 +198,7 @@ void State::applySessionTree (juce::ValueTree root)
     slotInitialized[static_cast<size_t> (activeSlot)] = true;
 
     if (parameterState != nullptr && slotParamTrees[static_cast<size_t> (activeSlot)].isValid())
-        parameterState->replaceState (slotParamTrees[static_cast<size_t> (activeSlot)].createCopy());
+        setLiveParams (slotParamTrees[static_cast<size_t> (activeSlot)].createCopy());
 
     for (const auto& section : sessionSections)
         if (auto child = root.getChildWithName (section.name); child.isValid() && section.reader)
@@ -231,7 +213,7 @@ bool State::restoreParamsFromSession (const void* data, int size)
     if (! root.isValid())
         return false;
 
-    const juce::ScopedLock sl (lock);
+    const LockScope sl (*this);
 
     const int storedVersion = varToInt (root.getProperty (schemaVersionId), schemaVersion);
     if (parameterState == nullptr || storedVersion < schemaVersion)
@@ -262,7 +244,7 @@ bool State::restoreParamsFromSession (const void* data, int size)
 
                 const auto& range = param->getNormalisableRange();
                 const auto plain = static_cast<float> (juce::jlimit (static_cast<double> (range.start), static_cast<double> (range.end), *value));
-                param->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, param->convertTo0to1 (plain)));
+                setLiveValue (*param, juce::jlimit (0.0f, 1.0f, param->convertTo0to1 (plain)));
             }
         }
         break;

@@ -90,7 +90,7 @@ int InCircuitPath::beginBlock (const float* const* inputs, int numChannels, int 
         reset = true;
     }
 
-    const bool dryRequested = flags != 0;
+    const bool dryRequested = flags.load (std::memory_order_relaxed) != 0;
 
     if (! dryRequested && wetStopped)
     {

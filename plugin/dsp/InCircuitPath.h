@@ -6,7 +6,7 @@
 //   keldane::InCircuitPath path;
 //   path.prepare (LatencyCompensatedBypass::RaisedCosine, 48000.0, 2, 512, 84, 10.0f);
 //   path.setDryDelay (latency);                        // after every latency change
-//   path.flags = InCircuitPath::Out;                   // dry requested
+//   path.setFlag (InCircuitPath::Out, true);           // dry requested
 //   int r = path.beginBlock (inputs, 2, n, stalled);   // delays the dry signal
 //   if (r & InCircuitPath::ResetEngine) { /* reset resamplers and networks */ }
 //   if (r & InCircuitPath::RunWet)      { /* run the wet path in place */ }
@@ -18,6 +18,7 @@
 // output stays dry for one dry delay before fading back to wet.
 // Nothing here allocates after prepare().
 
+#include <atomic>
 #include <vector>
 
 namespace keldane
@@ -79,8 +80,19 @@ public:
 
     int numChannels() const noexcept { return static_cast<int> (bypasses.size()); }
 
+    /** Sets or clears one bit of `flags`, leaving the other as it is. */
+    void setFlag (int bit, bool on) noexcept
+    {
+        if (on)
+            flags.fetch_or (bit, std::memory_order_relaxed);
+        else
+            flags.fetch_and (~bit, std::memory_order_relaxed);
+    }
+
     std::vector<LatencyCompensatedBypass> bypasses;
-    int flags = 0;
+    /** Bypassed and Out. Atomic: the audio thread sets the Bypassed bit before it takes the
+        engine word, while a re-configuration writes both under that word. */
+    std::atomic<int> flags { 0 };
     int dryDelay = 0;
     int dryHeldSamples = 0;
     int warmupRemaining = 0;

@@ -1,14 +1,21 @@
 #include "dsp/NoiseGate.h"
 
+#include "dsp/Decibels.h"
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace keldane
 {
 
 namespace
 {
-    float dbToGain (double db) noexcept { return static_cast<float> (std::pow (10.0, db / 20.0)); }
+    /** A level in dB as a gain, in double precision, with no silence floor (the gate's levels go below -100 dB). */
+    float levelGain (double db) noexcept
+    {
+        return static_cast<float> (keldane::dbToGain (db, -std::numeric_limits<double>::infinity()));
+    }
 
     /** One-pole smoothing coefficient for a time constant in seconds. */
     float smoothingCoeff (double rate, double seconds) noexcept
@@ -34,16 +41,16 @@ void GateEngine::apply() noexcept
 
     const double rate = sampleRate;
     thresholdDb = p.thresholdDb;
-    closeLevel = dbToGain (p.thresholdDb);
-    openLevel = dbToGain (static_cast<double> (p.thresholdDb) + p.hysteresisDb);
+    closeLevel = levelGain (p.thresholdDb);
+    openLevel = levelGain (static_cast<double> (p.thresholdDb) + p.hysteresisDb);
     instantAttack = p.attackMs <= 0.0f;
     attackStep = instantAttack ? 1.0f : smoothingCoeff (rate, p.attackMs * 0.001);
     holdSamples = static_cast<int> (p.holdMs * 0.001 * rate);
     poleMin = pole (rate, p.releaseMinMs * 0.001);
     poleMax = pole (rate, p.releaseMaxMs * 0.001);
-    crestLow = dbToGain (p.crestLowDb);
-    crestHigh = std::max (dbToGain (p.crestHighDb), crestLow + 0.001f);
-    floorGain = p.rangeDb <= -200.0f ? 0.0f : dbToGain (p.rangeDb);
+    crestLow = levelGain (p.crestLowDb);
+    crestHigh = std::max (levelGain (p.crestHighDb), crestLow + 0.001f);
+    floorGain = p.rangeDb <= -200.0f ? 0.0f : levelGain (p.rangeDb);
     floorCoeff = smoothingCoeff (rate, 0.01);
 }
 
@@ -104,7 +111,7 @@ float GateEngine::process (float fast, float slow, float decayRate) noexcept
     else
     {
         const float e = (20.0f * std::log10 (std::max (fast, 1.0e-10f)) - thresholdDb) * (params.ratio - 1.0f);
-        const float u = e >= 0.0f ? 1.0f : dbToGain (e);
+        const float u = e >= 0.0f ? 1.0f : levelGain (e);
         if (smoothedFloor >= u)
         {
             target = smoothedFloor;

@@ -1,11 +1,17 @@
 #include "dsp/RecSaturation.h"
 
+#include "dsp/Decibels.h"
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace
 {
+    using keldane::dbToGain;
+    constexpr double noFloor = -std::numeric_limits<double>::infinity();
+
     double envelopeCoeff (double rate, float ms) noexcept
     {
         return 1.0 - std::exp (-1.0 / (rate * std::max (ms * 0.001, 1.0e-4)));
@@ -25,7 +31,7 @@ void RecSaturation::prepare (int numChannels, double rate)
 
 void RecSaturation::applyParams() noexcept
 {
-    driveGain = std::pow (10.0, driveDb / 20.0);
+    driveGain = dbToGain (static_cast<double> (driveDb), noFloor);
     attackCoeff = envelopeCoeff (sampleRate, attackMs);
     releaseCoeff = envelopeCoeff (sampleRate, releaseMs);
     dcPole = 1.0 - 2.0 * std::numbers::pi * dcHz / sampleRate;
@@ -117,7 +123,7 @@ void RecSaturation::process (int channel, float* samples, int n, bool lastChanne
                 if (m != compFor)
                 {
                     compFor = m;
-                    compGain = std::pow (10.0, std::min (m * compDbPerMix, 6.0) / 20.0);
+                    compGain = dbToGain (std::min (m * compDbPerMix, 6.0), noFloor);
                 }
                 out *= compGain;
             }

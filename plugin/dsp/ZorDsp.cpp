@@ -2,6 +2,8 @@
 
 #include "dsp/ZorDsp.h"
 
+#include "dsp/Decibels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -142,7 +144,7 @@ void ZorDsp::resetGates() noexcept
 //==============================================================================
 float ZorDsp::lawGain (float db) noexcept
 {
-    return db > -100.0f ? std::pow (10.0f, db / 20.0f) : 0.0f;
+    return keldane::dbToGain (db);
 }
 
 void ZorDsp::computeRampLengths() noexcept

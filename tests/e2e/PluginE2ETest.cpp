@@ -498,7 +498,11 @@ TEST (PluginE2E, OfflineRenderingLeavesLowLatencyWithFullQualityExports)
         EXPECT_EQ (pluginLatency (*plugin), fullQuality ? 85 : 7) << "rendering, full quality " << fullQuality;
 
         plugin->setNonRealtime (false);
-        process (*plugin, block);
+        for (int waited = 0; waited < 3000 && pluginLatency (*plugin) != 7; waited += 10)
+        {
+            process (*plugin, block); // the switch back is built off the audio thread and taken by a block
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
         EXPECT_EQ (pluginLatency (*plugin), 7) << "back to real time";
 
         const auto out = run (*plugin, noise (2, 8192, 3), 512);
@@ -627,4 +631,166 @@ TEST (PluginE2E, ProcessingAllocatesNothingAndTakesOnlyTheCallbackLock)
     // passes through the framework's parameter-listener lock when it applies the host's values.)
     EXPECT_EQ (quietLocks, quietBlocks);
     EXPECT_EQ (quietAddresses.size(), 1u);
+}
+
+namespace
+{
+    /** Feeds `input` in host blocks of `block` samples, each sent as pieces of at most `piece`
+        samples (a host that keeps its promise). Counts what the audio thread does from `countFrom` on. */
+    struct PieceRun
+    {
+        juce::AudioBuffer<float> out;
+        std::int64_t allocations = 0, pluginTries = 0, pluginLocks = 0;
+        std::vector<int> countedCalls; // the sample count of each counted call
+        std::set<const void*> pluginLockAddresses;
+    };
+
+    PieceRun runInPieces (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input, int block, int piece,
+                          int countFrom)
+    {
+        PieceRun r;
+        r.out.setSize (input.getNumChannels(), input.getNumSamples());
+        juce::AudioBuffer<float> chunk (input.getNumChannels(), block);
+        for (int start = 0; start < input.getNumSamples(); start += block)
+        {
+            const int blockEnd = std::min (start + block, input.getNumSamples());
+            for (int at = start; at < blockEnd; at += piece)
+            {
+                const int n = std::min (piece, blockEnd - at);
+                chunk.setSize (input.getNumChannels(), n, false, false, true);
+                for (int ch = 0; ch < input.getNumChannels(); ++ch)
+                    chunk.copyFrom (ch, 0, input, ch, at, n);
+                {
+                    CountingScope scope;
+                    process (plugin, chunk);
+                    if (start >= countFrom)
+                    {
+                        const auto& locks = scope.lockRecord();
+                        r.allocations += scope.allocations();
+                        r.pluginTries += locks.pluginTryLocks;
+                        r.pluginLocks += locks.pluginLocks;
+                        r.pluginLockAddresses.insert (locks.pluginAddresses, locks.pluginAddresses + locks.pluginDistinct);
+                        r.countedCalls.push_back (n);
+                    }
+                }
+                for (int ch = 0; ch < input.getNumChannels(); ++ch)
+                    r.out.copyFrom (ch, at, chunk, ch, 0, n);
+            }
+        }
+        return r;
+    }
+
+    /** The longest run of exactly zero samples on channel 0. */
+    int longestZeroRun (const juce::AudioBuffer<float>& b, int from)
+    {
+        int longest = 0, run = 0;
+        for (int i = from; i < b.getNumSamples(); ++i)
+        {
+            run = b.getSample (0, i) == 0.0f ? run + 1 : 0;
+            longest = std::max (longest, run);
+        }
+        return longest;
+    }
+} // namespace
+
+TEST (PluginE2E, AnyHostBlockSizeGivesThePreparedSizePiecesOutput)
+{
+    constexpr int max = 512;
+    struct Mode
+    {
+        const char* name;
+        int param;
+        float value;
+    };
+    const Mode modes[] = { { "In", inOut, 1.0f }, { "Out", inOut, 0.0f }, { "host bypass", bypass, 1.0f } };
+    const int blocks[] = { 1, max - 1, max, max + 1, 3 * max + 7 };
+    const auto input = noise (2, 4 * (3 * max + 7), 21);
+    const bool counting = hooksActive();
+
+    for (const auto& mode : modes)
+        for (int block : blocks)
+        {
+            auto sent = loadPlugin (48000.0, max);
+            auto pieces = loadPlugin (48000.0, max);
+            ASSERT_TRUE (sent != nullptr && pieces != nullptr);
+            for (auto* p : { sent.get(), pieces.get() })
+            {
+                p->prepareToPlay (48000.0, max);
+                setParam (*p, drive, 0.8f);
+                setParam (*p, mode.param, mode.value);
+            }
+            setPluginAddress (*static_cast<void**> (sent->getPlatformSpecificData()));
+
+            const auto whole = runInPieces (*sent, input, block, block, 3 * max + 7);
+            const auto cut = runInPieces (*pieces, input, block, max, 0);
+
+            const auto where = juce::String (mode.name) + ", blocks of " + juce::String (block);
+            EXPECT_TRUE (allFinite (whole.out)) << where;
+            EXPECT_GT (whole.out.getMagnitude (0, max, input.getNumSamples() - max), 0.01f) << where;
+            int mismatches = 0;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < input.getNumSamples(); ++i)
+                    mismatches += whole.out.getSample (ch, i) != cut.out.getSample (ch, i) ? 1 : 0;
+            EXPECT_EQ (mismatches, 0) << where << ": same audio as the host sending pieces of " << max;
+
+            if (counting)
+            {
+                EXPECT_EQ (whole.allocations, 0) << where;
+                EXPECT_EQ (whole.pluginTries, 0) << where;
+                // The only lock in the plug-in: the wrapper's callback lock, once per piece.
+                EXPECT_LE (whole.pluginLockAddresses.size(), 1u) << where;
+                std::int64_t pieceCount = 0;
+                for (int n : whole.countedCalls)
+                    pieceCount += (n + max - 1) / max;
+                EXPECT_EQ (whole.pluginLocks, pieceCount) << where;
+            }
+        }
+}
+
+TEST (PluginE2E, ReturningFromOfflineSwitchesWithoutBlockingTheAudioThread)
+{
+    auto plugin = loadPlugin (48000.0, 512);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 512);
+    setParam (*plugin, mix, 1.0f);
+    setSessionField (*plugin, "resampling", true);
+    ASSERT_EQ (waitForLatency (*plugin, 7), 7);
+
+    auto run = [&] (int blocks, unsigned seed) {
+        auto input = noise (2, 512 * blocks, seed);
+        return runInPieces (*plugin, input, 512, 512, 0);
+    };
+    run (8, 1);
+
+    plugin->setNonRealtime (true);
+    run (8, 2); // rendering: the engine left low latency with the first offline block
+    EXPECT_EQ (pluginLatency (*plugin), 85);
+
+    setPluginAddress (*static_cast<void**> (plugin->getPlatformSpecificData()));
+    plugin->setNonRealtime (false);
+    PieceRun across;
+    std::int64_t allocations = 0, tries = 0, silentBlocks = 0;
+    std::set<const void*> lockAddresses;
+    int longestGap = 0;
+    for (int b = 0; b < 100 && (b < 10 || pluginLatency (*plugin) != 7); ++b)
+    {
+        across = run (1, 100 + (unsigned) b);
+        allocations += across.allocations;
+        tries += across.pluginTries;
+        lockAddresses.insert (across.pluginLockAddresses.begin(), across.pluginLockAddresses.end());
+        silentBlocks += across.out.getMagnitude (0, 512) == 0.0f ? 1 : 0;
+        longestGap = std::max (longestGap, longestZeroRun (across.out, 0));
+        EXPECT_TRUE (allFinite (across.out)) << "block " << b;
+        std::this_thread::sleep_for (std::chrono::milliseconds (10)); // the plug-in's message thread builds the switch
+    }
+    EXPECT_EQ (pluginLatency (*plugin), 7) << "back to low latency";
+
+    if (hooksActive())
+    {
+        EXPECT_EQ (allocations, 0) << "the audio thread allocated across the switch";
+        EXPECT_EQ (tries, 0);
+        EXPECT_LE (lockAddresses.size(), 1u) << "a lock other than the wrapper's callback lock";
+    }
+    EXPECT_EQ (silentBlocks, 0) << "no block lost to the switch";
+    EXPECT_LE (longestGap, 8) << "the new engine takes over with at most its own latency of silence";
 }

@@ -14,6 +14,7 @@ struct ProcessorTestAccess
     static float peak (const Processor& p) { return p.loadPercentPeak; }
     static void load (Processor& p, double ms, int n) { p.updateLoad (ms, n); }
     static void setPath (Processor& p, InCircuitPath* path) { p.inCircuitPath = path; }
+    static size_t bypassDelayCount (const Processor& p) { return p.bypassDelays.size(); }
 };
 } // namespace keldane
 
@@ -41,7 +42,14 @@ namespace
 
         void releaseResources() override {}
         juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        void processAudio (juce::AudioBuffer<float>&, juce::MidiBuffer&) override { ++blocks; }
+        void processAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+        {
+            ++blocks;
+            pieces.push_back ({ buffer.getNumSamples(), ProcessorTestAccess::stalled (*this) });
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    buffer.getWritePointer (ch)[i] += (float) pieces.size(); // marks which piece wrote it
+        }
         juce::AudioProcessorParameter* getBypassParameter() const override
         {
             return hasOwnBypass ? parameters.getParameter ("bypass") : nullptr;
@@ -56,6 +64,12 @@ namespace
             processBlock (buffer, midi);
         }
 
+        struct Piece
+        {
+            int samples;
+            bool stalled;
+        };
+        std::vector<Piece> pieces;
         bool hasOwnBypass;
         double clock = 1000.0;
         int blocks = 0;
@@ -147,10 +161,10 @@ TEST (ProcessorBase, HostBypassSetsOnlyTheBypassedBitOfThePath)
 
     p.parameters.getParameter ("bypass")->setValueNotifyingHost (1.0f);
     p.block (64);
-    EXPECT_EQ (path.flags, InCircuitPath::Out | InCircuitPath::Bypassed);
+    EXPECT_EQ (path.flags.load(), InCircuitPath::Out | InCircuitPath::Bypassed);
     p.parameters.getParameter ("bypass")->setValueNotifyingHost (0.0f);
     p.block (64);
-    EXPECT_EQ (path.flags, InCircuitPath::Out);
+    EXPECT_EQ (path.flags.load(), InCircuitPath::Out);
     EXPECT_EQ (p.blocks, 2);
 }
 
@@ -180,4 +194,54 @@ TEST (ProcessorBase, CompensatedHostBypassFadesBetweenDelays)
     EXPECT_FLOAT_EQ (second.getSample (0, 0), 312.0f);         // still 200 back
     EXPECT_NEAR (second.getSample (1, 128), 640.0f - 150.0f, 0.01f); // halfway: 150 back
     EXPECT_FLOAT_EQ (second.getSample (0, 300), 712.0f);       // 100 back after the fade
+}
+
+TEST (ProcessorBase, LongerHostBlocksRunAsPreparedSizePieces)
+{
+    struct Case
+    {
+        int block;
+        std::vector<int> pieces;
+    };
+    for (const auto& c : { Case { 1, { 1 } }, Case { 64, { 64 } }, Case { 65, { 64, 1 } }, Case { 199, { 64, 64, 64, 7 } } })
+    {
+        TestProcessor p;
+        p.prepareToPlay (48000.0, 64);
+        p.block (c.block);
+        p.clock += 1000.0; // a stall: it belongs to the first piece only
+        juce::AudioBuffer<float> buffer (2, c.block);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        p.pieces.clear();
+        p.processBlock (buffer, midi);
+
+        ASSERT_EQ (p.pieces.size(), c.pieces.size()) << c.block;
+        int at = 0;
+        for (size_t k = 0; k < c.pieces.size(); ++k)
+        {
+            EXPECT_EQ (p.pieces[k].samples, c.pieces[k]) << c.block;
+            EXPECT_EQ (p.pieces[k].stalled, k == 0) << c.block << " piece " << k;
+            EXPECT_EQ (buffer.getSample (1, at), (float) (k + 1)) << "each piece works on its own part of the block";
+            at += c.pieces[k];
+        }
+    }
+}
+
+TEST (ProcessorBase, CompensatedBypassDelaysExistOnlyWhereTheFrameworkUsesThem)
+{
+    TestProcessor own (true);
+    own.prepareToPlay (48000.0, 512);
+    EXPECT_EQ (ProcessorTestAccess::bypassDelayCount (own), 0u) << "a product with its own bypass never takes this path";
+
+    TestProcessor none (false);
+    juce::AudioBuffer<float> buffer (2, 64);
+    for (int i = 0; i < 64; ++i)
+        buffer.setSample (0, i, (float) i);
+    juce::MidiBuffer midi;
+    none.processBlockBypassed (buffer, midi); // before any prepare: nothing to delay with, nothing allocated
+    EXPECT_EQ (ProcessorTestAccess::bypassDelayCount (none), 0u);
+    EXPECT_EQ (buffer.getSample (0, 63), 63.0f) << "the input passes as it is";
+
+    none.prepareToPlay (48000.0, 512);
+    EXPECT_EQ (ProcessorTestAccess::bypassDelayCount (none), 2u);
 }

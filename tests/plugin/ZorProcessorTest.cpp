@@ -130,9 +130,36 @@ TEST_F (ProcessorTest, OfflineRenderingFollowsFullQualityExports)
     p().state.resampling.set (true, {});
     ASSERT_EQ (p().getLatencySamples(), 7);
 
+    p().setNonRealtime (true); // entering offline switches at once
+    EXPECT_EQ (p().getLatencySamples(), 85);
+    EXPECT_FALSE (p().lowLatencyEngaged);
+
+    // Back to real time: the audio thread only asks; the message thread builds the switch,
+    // the next block swaps it in, and the message thread reports the latency.
+    p().setNonRealtime (false);
+    block (512, 0.1f);
+    EXPECT_FALSE (p().lowLatencyEngaged) << "nothing built on the audio thread";
+    p().serviceModeSwitch();
+    EXPECT_FALSE (p().lowLatencyEngaged) << "the previous engine runs until a block boundary";
+    EXPECT_EQ (p().getLatencySamples(), 85);
+    block (512, 0.1f);
+    EXPECT_TRUE (p().lowLatencyEngaged);
+    p().serviceModeSwitch();
+    EXPECT_EQ (p().getLatencySamples(), 7);
+    EXPECT_TRUE (diagLines().joinIntoString ("\n").contains ("low latency/cpu mode on rate=48000 latency=7"));
+
+    // A switch built but not yet taken is dropped when rendering starts again.
     p().setNonRealtime (true);
+    p().setNonRealtime (false);
+    p().serviceModeSwitch();
+    p().setNonRealtime (true);
+    block (512, 0.1f);
+    EXPECT_FALSE (p().lowLatencyEngaged);
     EXPECT_EQ (p().getLatencySamples(), 85);
     p().setNonRealtime (false);
+    p().serviceModeSwitch();
+    block (512, 0.1f);
+    p().serviceModeSwitch();
     EXPECT_EQ (p().getLatencySamples(), 7);
 
     p().state.fullQualityExports.set (false, {});

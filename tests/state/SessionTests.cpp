@@ -1,4 +1,4 @@
-// The host session chunk: round trip, defaults, the deferred off-thread read and refusals.
+// The host session chunk: round trip, defaults, the off-thread read and refusals.
 
 #include "TestSupport.h"
 #include "ZorState.h"
@@ -262,7 +262,7 @@ TEST (SessionChunk, UndoHistorySurvivesARead)
     EXPECT_NEAR (b.proc.plain ("drive"), 0.5f, 1e-6);
 }
 
-TEST (SessionChunk, OffThreadReadSetsParametersNowAndTheRestOnTheMessageThread)
+TEST (SessionChunk, OffThreadReadIsAppliedOnTheCallingThread)
 {
     Instance a;
     a.proc.setPlain ("drive", 0.2f);
@@ -272,38 +272,48 @@ TEST (SessionChunk, OffThreadReadSetsParametersNowAndTheRestOnTheMessageThread)
     a.proc.setPlain ("drive", 0.7f);
     const auto chunk = a.write();
 
+    // Everything the read changes (parameters, observers, sections) happens on the host's
+    // thread: nothing is left for JUCE's message thread to do beside the host's calls.
     struct HostProbe : juce::AudioProcessorListener
     {
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
+        {
+            ++changes;
+            if (std::this_thread::get_id() != hostId)
+                ++elsewhere;
+        }
         void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-        std::atomic<int> changes { 0 };
+        std::thread::id hostId;
+        std::atomic<int> changes { 0 }, elsewhere { 0 };
     } host;
 
     Instance b;
     b.proc.addListener (&host);
     bool accepted = false;
-    std::thread hostThread ([&] { accepted = b.read (chunk); });
+    std::thread hostThread ([&] {
+        host.hostId = std::this_thread::get_id();
+        accepted = b.read (chunk);
+    });
     hostThread.join();
 
     ASSERT_TRUE (accepted);
-    EXPECT_NEAR (b.proc.plain ("drive"), 0.7f, 1e-6) << "active slot's parameters at once";
-    EXPECT_EQ (b.state.getActiveSlot(), 0) << "the rest waits for the message thread";
-    EXPECT_EQ (b.width.get(), 0);
-    EXPECT_EQ (b.sectionReads, 0);
-
-    host.changes = 0;
-    ASSERT_TRUE (statetest::pumpUntil ([&] { return b.sectionReads == 1; }));
     EXPECT_EQ (b.state.getActiveSlot(), 1);
     EXPECT_EQ (b.width.get(), 900);
+    EXPECT_EQ (b.sectionReads, 1);
     EXPECT_NEAR (b.proc.plain ("drive"), 0.7f, 1e-6);
-    EXPECT_GE (host.changes.load(), 6) << "every parameter is re-announced to the host";
+    EXPECT_GE (host.changes.load(), 1);
+    EXPECT_EQ (host.elsewhere.load(), 0);
+
+    const int changes = host.changes.load();
+    statetest::pumpMessages (50);
+    EXPECT_EQ (host.changes.load(), changes) << "nothing was posted to the message thread";
     b.state.setActiveSlot (0);
     EXPECT_EQ (b.colour.get(), 4);
     EXPECT_NEAR (b.proc.plain ("drive"), 0.2f, 1e-6);
     b.proc.removeListener (&host);
 }
 
-TEST (SessionChunk, DeferredReadNeverTouchesADestroyedState)
+TEST (SessionChunk, OffThreadReadLeavesNothingBehindForADestroyedState)
 {
     Instance a;
     a.width.set (900, {});
@@ -320,48 +330,14 @@ TEST (SessionChunk, DeferredReadNeverTouchesADestroyedState)
         std::thread hostThread ([&] { accepted = state.readSession (chunk.getData(), (int) chunk.getSize()); });
         hostThread.join();
         ASSERT_TRUE (accepted);
-    } // destroyed before the message thread ran the job
+        EXPECT_EQ (*sectionReads, 1);
+    }
 
     statetest::pumpMessages (50);
-    EXPECT_EQ (*sectionReads, 0);
+    EXPECT_EQ (*sectionReads, 1);
 }
 
-TEST (SessionChunk, DestroyingOnTheHostThreadWaitsForARunningDeferredRead)
-{
-    ZorState source;
-    source.addSessionSection ("PRESETS", {}, {});
-    juce::MemoryBlock chunk;
-    source.writeSession (chunk);
-
-    statetest::SixParameterProcessor proc;
-    auto state = std::make_unique<ZorState>();
-    std::atomic<bool> inJob { false }, jobPartDone { false }, destroyed { false }, doneWhenDestroyed { false };
-    state->addSessionSection ("PRESETS", {}, [&] (const juce::ValueTree&)
-    {
-        inJob = true;
-        juce::Thread::sleep (100); // the host destroys the instance meanwhile
-        jobPartDone = true;
-    });
-    proc.attachTo (*state);
-
-    std::thread hostThread ([&] { state->readSession (chunk.getData(), (int) chunk.getSize()); });
-    hostThread.join();
-
-    std::thread destroyer ([&]
-    {
-        for (int i = 0; i < 3000 && ! inJob; ++i)
-            juce::Thread::sleep (1);
-        state.reset();
-        doneWhenDestroyed = jobPartDone.load();
-        destroyed = true;
-    });
-
-    ASSERT_TRUE (statetest::pumpUntil ([&] { return destroyed.load(); }));
-    destroyer.join();
-    EXPECT_TRUE (doneWhenDestroyed) << "the destructor waited for the job";
-}
-
-TEST (SessionChunk, OlderSchemaSkipsTheImmediateRestoreAndIsMigrated)
+TEST (SessionChunk, OlderSchemaIsMigratedBeforeAnythingIsApplied)
 {
     Instance a;
     a.proc.setPlain ("drive", 0.9f);
@@ -381,9 +357,6 @@ TEST (SessionChunk, OlderSchemaSkipsTheImmediateRestoreAndIsMigrated)
     std::thread hostThread ([&] { accepted = b.read (chunk); });
     hostThread.join();
     ASSERT_TRUE (accepted);
-    EXPECT_NEAR (b.proc.plain ("drive"), 0.5f, 1e-6) << "no immediate restore from an older schema";
-
-    ASSERT_TRUE (statetest::pumpUntil ([&] { return migratedFrom >= 0; }));
     EXPECT_EQ (migratedFrom, 0);
     EXPECT_EQ (b.width.get(), 321);
     EXPECT_NEAR (b.proc.plain ("drive"), 0.9f, 1e-6);
