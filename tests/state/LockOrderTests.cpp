@@ -116,7 +116,9 @@ TEST (LockOrder, AGestureDuringSessionReadsOnAnotherThreadNeverDeadlocks)
         }
     });
 
-    for (int k = 0; k < 200; ++k)
+    // Keep dragging until the other thread has read a few sessions, however the
+    // scheduler shares the processor between the two.
+    for (int k = 0; k < 200 || reads.load() < 20; ++k)
         instance.proc.drag ("drive", k % 2 == 0 ? 0.2f : 0.6f); // the listener lock, then the State's
     stop = true;
     host.join();
