@@ -1,0 +1,54 @@
+#pragma once
+// A fixed field that shows the help text of the control under the mouse as plain
+// text. Passive: a writer sets `text` and calls repaint(); clicks pass through.
+//
+//   area.text = store.description ("drive", "en");
+//   area.repaint();
+//
+//   keldane::setTooltipKey (display, "presetMissing");   // the display asks for this key instead
+
+#include "ui/panel/KitBridge.h"
+
+namespace keldane
+{
+class TooltipArea : public juce::Component
+{
+public:
+    TooltipArea();
+    void paint (juce::Graphics& g) override;
+
+    juce::String text;
+    juce::Colour colour { 0xff222222 };
+    juce::Font font { 14.0f };
+    juce::Justification justification { 33 };
+};
+
+/** Stores key as the component's "keldane.tooltipKey" property; an empty key removes it. */
+void setTooltipKey (juce::Component& c, const juce::String& key);
+} // namespace keldane
+
+namespace zor
+{
+/** The panel's styled area: a one-line text starts where the first line of a two-line text
+    would, so the first line never jumps when a longer text wraps. */
+class ZorTooltipArea : public keldane::TooltipArea
+{
+public:
+    ZorTooltipArea();
+    void paint (juce::Graphics& g) override;
+
+    /** Height of a two-line block ("A\nA") in the area's font at its width. */
+    float twoLineLayoutHeight() const;
+    /** Top of the text block as paint places it. */
+    float textTop() const;
+
+    juce::Font font { keldane::fonts::withHeight (keldane::fonts::sans(), 14.0f) };
+    juce::Colour colour { 0xff222222 };
+    juce::Justification justification { 33 };
+    float lineSpacing = 0.0f;
+    float boldOffset = 0.0f;
+
+private:
+    juce::TextLayout layoutOf (const juce::String& s) const;
+};
+} // namespace zor
