@@ -157,6 +157,7 @@ public:
     juce::Slider* knob (int i) const { return i >= 0 && i < 3 ? knobs[(size_t) i] : nullptr; }
     KeldaneDigital::UILoading::RadioButtonGroup* modeButtons() const noexcept { return modeGroup; }
     ZorNeedle* needleWidget() const noexcept { return needle; }
+    juce::MouseListener* knobPressListener (int i) const { return i >= 0 && i < 3 ? knobPresses[(size_t) i].get() : nullptr; }
 
     /** The header's preset screen, when a header has joined the panel (focus order and layer). */
     juce::Component* presetScreen = nullptr;
