@@ -9,11 +9,13 @@
 // Knobs sweep their whole range over 350 screen points of vertical movement,
 // a quarter as fast with Shift, Ctrl or Cmd held.
 
+#include "ui/kit/LookAndFeel.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace keldane
 {
-class Slider : public juce::Slider
+class Slider : public juce::Slider, public SliderDrawing
 {
 public:
     Slider (SliderStyle style, TextEntryBoxPosition textBox);
@@ -26,8 +28,7 @@ public:
     float fineDragFactor = 0.25f;
     float trackLengthOverride = 0.0f; ///< linear styles: track length in pixels (0: the look-and-feel's)
     float dragGain = 1.0f;            ///< linear styles: multiplier of the drag sensitivity
-    float originProportion = -1.0f;   ///< origin of a two-sided arc (0…1), below 0 for none
-    bool invertDrag = false;
+    // invertDrag and originProportion (a two-sided arc's origin) come with SliderDrawing.
 
     bool hostChordDown = false;
     bool altResetDown = false;

@@ -7,7 +7,9 @@
 //
 //   keldane::setTooltipKey (display, "presetMissing");   // the display asks for this key instead
 
-#include "ui/panel/KitBridge.h"
+#include "ui/kit/Theme.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace keldane
 {

@@ -1,6 +1,9 @@
 #include "ui/panel/ZorMainPanel.h"
 
 #include "plugin/DevCommands.h"
+#include "ui/kit/LookAndFeel.h"
+#include "ui/kit/TestId.h"
+#include "ui/kit/TextWidth.h"
 #include "ui/panel/FocusRing.h"
 #include "ui/panel/ProductFactories.h"
 #include "ui/panel/ProductWidgets.h"
@@ -9,10 +12,6 @@
 #include "kd_ui_loader/HostChord.h"
 #include "kd_ui_loader/PackedAssetImageLoader.h"
 
-#if __has_include("ui/kit/ZorMenuLookAndFeel.h")
- #include "ui/kit/ZorMenuLookAndFeel.h"
- #define ZOR_HAS_PRODUCT_LOOK_AND_FEEL 1
-#endif
 
 namespace zor
 {
@@ -458,7 +457,6 @@ void ZorMainPanel::refreshReadout (int i)
         readout->extremes = { formatReadout (i, 0.0f), formatReadout (i, 1.0f) };
     }
 
-   #if ZOR_HAS_PRODUCT_LOOK_AND_FEEL
     if (auto* lf = dynamic_cast<ZorMenuLookAndFeel*> (&getLookAndFeel()); lf != nullptr && getParentComponent() != nullptr)
     {
         readout->font = lf->readoutFont();
@@ -471,7 +469,6 @@ void ZorMainPanel::refreshReadout (int i)
                                                           k->getBottom() - 14, w, h)
                                   : juce::Rectangle<int>());
     }
-   #endif
     readout->repaint();
 }
 

@@ -14,7 +14,8 @@
 // on a knob for seven 60 ms ticks; at most one at a time.
 
 #include "plugin/PluginProcessor.h"
-#include "ui/panel/KitBridge.h"
+#include "ui/kit/ControlAttachments.h"
+#include "ui/kit/Theme.h"
 #include "ui/panel/TooltipArea.h"
 #include "ui/panel/TooltipStore.h"
 #include "ui/panel/VuMeter.h"

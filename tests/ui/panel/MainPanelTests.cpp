@@ -5,6 +5,7 @@
 #include "PanelTestSupport.h"
 
 #include "plugin/DevCommands.h"
+#include "ui/kit/TestId.h"
 #include "ui/panel/ProductWidgets.h"
 #include "ui/panel/ZorMainPanel.h"
 
