@@ -259,6 +259,7 @@ void ZorMainPanel::wireKnobs()
 
         const juce::String id (row.parameterId);
         attachments.attach (*slider, id);
+        attachments.mapComponent (*slider, id); // the host asks which parameter lies under the mouse
         if (auto* param = processor.parameters.getParameter (id))
             slider->setDoubleClickReturnValue (true, slider->proportionOfLengthToValue (param->getDefaultValue()),
                                                juce::ModifierKeys::altModifier);
