@@ -2,14 +2,6 @@
 
 namespace keldane
 {
-void keepClicksFromTakingFocus (juce::Component& c)
-{
-    if (dynamic_cast<juce::TextEditor*> (&c) == nullptr)
-        c.setMouseClickGrabsKeyboardFocus (false);
-    for (auto* child : c.getChildren())
-        keepClicksFromTakingFocus (*child);
-}
-
 ParameterMappedEditor::ParameterMappedEditor (juce::AudioProcessor& processor, ControlAttachments& a)
     : juce::AudioProcessorEditor (processor), attachments (a)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/ControlAttachments.h"
+#include "ui/kit/Dialog.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,9 +16,6 @@ public:
     ~ThemedTooltipWindow() override = default;
 };
 
-/** Clicks on the component and on all its present descendants no longer take keyboard
-    focus, except on text editors. */
-void keepClicksFromTakingFocus (juce::Component& c);
 
 /** An editor that tells the host which parameter a control stands for. */
 class ParameterMappedEditor : public juce::AudioProcessorEditor
