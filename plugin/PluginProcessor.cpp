@@ -497,9 +497,11 @@ void ZorProcessor::setNonRealtime (bool isNonRealtime) noexcept
 }
 
 //==============================================================================
-juce::AudioProcessorEditor* ZorProcessor::createEditor()
+// The editor lives in ui/ (ui/CreateEditor.cpp, compiled into the plug-in itself). Programs
+// built without the user interface (processor tests, benchmarks) link this stand-in: no editor.
+__attribute__ ((weak)) juce::AudioProcessorEditor* ZorProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return nullptr;
 }
 
 void ZorProcessor::getStateInformation (juce::MemoryBlock& destData)
