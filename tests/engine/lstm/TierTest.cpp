@@ -24,12 +24,12 @@ TEST(CompiledShapeTier, DetectedTierIsTheExpectedOne)
     EXPECT_EQ(static_cast<int>(detectIsaTier()), std::stoi(expected));
 }
 
-TEST(CompiledShapeTier, EveryTierRunsThePortableModelsForNow)
+TEST(CompiledShapeTier, TierFiveRunsItsOwnModelsTheOthersThePortableOnes)
 {
     auto engine = LstmEngine::loadFromWeights(lstmtest::makeInfo(1, 24, 2), lstmtest::makeWeights(1, 24, 2));
     ASSERT_TRUE(engine.has_value());
     EXPECT_TRUE(engine->compiledShape());
-    EXPECT_EQ(engine->tier(), IsaTier::Baseline);
+    EXPECT_EQ(engine->tier(), detectIsaTier() == IsaTier::Avx512 ? IsaTier::Avx512 : IsaTier::Baseline);
 
     // Shapes without a compiled model still load, on the runtime-sized model.
     for (const auto& [in, hidden, layers] : {std::tuple {1, 11, 1}, std::tuple {1, 8, 3}, std::tuple {3, 8, 1}})
