@@ -86,7 +86,11 @@ TEST(Factory, DispatchesCompiledShapesToTheTierAndEverythingElseToTheRuntimeMode
         if (hasCompiledShape(r.in, r.hidden, r.layers))
         {
             EXPECT_TRUE(engine->compiledShape());
-            EXPECT_TRUE(engine->tier() == build || engine->tier() == IsaTier::Baseline);
+            // The best tier at or below the detected one that builds the
+            // shape; every compiled shape has an AVX model.
+            EXPECT_LE(static_cast<int>(engine->tier()), static_cast<int>(build));
+            if (build != IsaTier::Baseline)
+                EXPECT_GE(static_cast<int>(engine->tier()), static_cast<int>(IsaTier::Avx));
         }
         else
         {
