@@ -87,12 +87,12 @@ inline const auto& referenceVectors()
     return all;
 }
 
-TYPED_TEST_P(CompiledShapeTest, FactoryBuildsThePortableModelOnEveryTier)
+TYPED_TEST_P(CompiledShapeTest, FactoryBuildsTheBestTiersModel)
 {
     auto engine = LstmEngine::loadFromWeights(this->info, this->weights);
     ASSERT_TRUE(engine.has_value());
     EXPECT_TRUE(engine->compiledShape());
-    EXPECT_EQ(engine->tier(), IsaTier::Baseline);
+    EXPECT_EQ(engine->tier(), expectedCompiledTier(this->In, this->H, this->L));
     EXPECT_EQ(engine->inChannels(), this->In);
     EXPECT_EQ(engine->hiddenSize(), this->H);
     EXPECT_EQ(engine->numLayers(), this->L);
@@ -122,9 +122,6 @@ TYPED_TEST_P(CompiledShapeTest, MatchesTheFloat32Reference)
     ASSERT_NE(found, referenceVectors().end()) << "missing from reference/vectors.txt";
     const ReferenceRecord& ref = found->second;
 
-    auto engine = LstmEngine::loadFromWeights(this->info, this->weights);
-    ASSERT_TRUE(engine.has_value());
-    engine->prepare(16, 96000.0);
     const auto frames = makeInputs(this->In, this->H, this->L, this->kFrames);
     auto backend = this->compiled();
     backend->prepare(16, 96000.0);
@@ -134,8 +131,9 @@ TYPED_TEST_P(CompiledShapeTest, MatchesTheFloat32Reference)
     EXPECT_EQ(bitsOf(afterRun.c), ref.at("c"));
 
     // Steady state at audio 0 with every conditioning value 0.25.
-    engine->settleFast(0.25f);
-    const LstmState settled = engine->saveState();
+    const float cond[1] = {0.25f};
+    backend->model.settleFastWith(cond, 1, 12, 1e-5f, 0.0f);
+    const LstmState settled = backend->saveState();
     EXPECT_EQ(bitsOf(settled.h), ref.at("sh"));
     EXPECT_EQ(bitsOf(settled.c), ref.at("sc"));
     EXPECT_EQ(std::vector<std::uint32_t> {bitsOf(settled.dcX1)}, ref.at("sdc"));
@@ -241,7 +239,7 @@ TYPED_TEST_P(CompiledShapeTest, RestoreStateRefusesOtherShapesAndChangesNothing)
 }
 
 REGISTER_TYPED_TEST_SUITE_P(CompiledShapeTest,
-                            FactoryBuildsThePortableModelOnEveryTier,
+                            FactoryBuildsTheBestTiersModel,
                             WeightCountIsExact,
                             MatchesTheFloat32Reference,
                             MatchesTheRuntimeSizedModelBitForBit,

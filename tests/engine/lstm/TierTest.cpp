@@ -24,12 +24,25 @@ TEST(CompiledShapeTier, DetectedTierIsTheExpectedOne)
     EXPECT_EQ(static_cast<int>(detectIsaTier()), std::stoi(expected));
 }
 
-TEST(CompiledShapeTier, EveryTierRunsThePortableModelsForNow)
+TEST(CompiledShapeTier, TheProductShapesRunTheBestTierThatBuildsThem)
 {
-    auto engine = LstmEngine::loadFromWeights(lstmtest::makeInfo(1, 24, 2), lstmtest::makeWeights(1, 24, 2));
-    ASSERT_TRUE(engine.has_value());
-    EXPECT_TRUE(engine->compiledShape());
-    EXPECT_EQ(engine->tier(), IsaTier::Baseline);
+    // An AVX2+FMA processor (tier 4, or tier 5 while that tier builds nothing
+    // of its own) runs the AVX2 models; Haswell without FMA never reaches them.
+    for (const int hidden : {24, 16})
+    {
+        auto engine = LstmEngine::loadFromWeights(lstmtest::makeInfo(1, hidden, 2), lstmtest::makeWeights(1, hidden, 2));
+        ASSERT_TRUE(engine.has_value());
+        EXPECT_TRUE(engine->compiledShape());
+        EXPECT_EQ(engine->tier(), lstmtest::expectedCompiledTier(1, hidden, 2));
+        if (detectIsaTier() == IsaTier::Avx2)
+        {
+            EXPECT_EQ(engine->tier(), IsaTier::Avx2);
+        }
+        if (!isaTierSupported(IsaTier::Avx2))
+        {
+            EXPECT_NE(engine->tier(), IsaTier::Avx2);
+        }
+    }
 
     // Shapes without a compiled model still load, on the runtime-sized model.
     for (const auto& [in, hidden, layers] : {std::tuple {1, 11, 1}, std::tuple {1, 8, 3}, std::tuple {3, 8, 1}})
