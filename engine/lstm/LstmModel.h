@@ -125,20 +125,34 @@ public:
         if constexpr (HalfWeights)
             if (layer1.halfW.empty())
                 return;
-        for (int i = 0; i < n; ++i)
+        // The head does not feed the recurrence: the layers run over a few
+        // frames first, keeping each frame's top h, and the head follows over
+        // those frames, where its sums overlap instead of delaying the next
+        // cell step. Every frame is read before any output of the run is written.
+        constexpr int kRun = 8;
+        std::array<float, kRun * Hidden> tops;
+        for (int start = 0; start < n; start += kRun)
         {
-            const float* frame = in + static_cast<std::ptrdiff_t>(i) * In;
-            cellForward(layer1, frame);
-            const float* top = layer1.h.data();
-            if constexpr (Layers == 2)
+            const int count = std::min(kRun, n - start);
+            for (int j = 0; j < count; ++j)
             {
-                cellForward(layer2, top);
-                top = layer2.h.data();
+                const float* frame = in + static_cast<std::ptrdiff_t>(start + j) * In;
+                cellForward(layer1, frame);
+                const float* top = layer1.h.data();
+                if constexpr (Layers == 2)
+                {
+                    cellForward(layer2, top);
+                    top = layer2.h.data();
+                }
+                std::copy_n(top, Hidden, tops.begin() + j * Hidden);
             }
-            float y = TierPolicy<Tier>::template headSum<Hidden>(head.data(), headBias, top);
-            if constexpr (Skip)
-                y = y + frame[0];
-            out[i] = y;
+            for (int j = 0; j < count; ++j)
+            {
+                float y = TierPolicy<Tier>::template headSum<Hidden>(head.data(), headBias, tops.data() + j * Hidden);
+                if constexpr (Skip)
+                    y = y + in[static_cast<std::ptrdiff_t>(start + j) * In];
+                out[start + j] = y;
+            }
         }
         if (dcBlockEnabled)
             TierPolicy<Tier>::dcBlock(out, n, dcCoeff, dcX1, dcY1);
@@ -309,12 +323,7 @@ public:
         for (int k = 0; k < maxIter; ++k)
         {
             step(z, G);
-            float r2 = 0.0f;
-            for (int i = 0; i < N; ++i)
-            {
-                F[i] = G[i] - z[i];
-                r2 = r2 + F[i] * F[i];
-            }
+            const float r2 = TierPolicy<Tier>::template residualSquaredNorm<N>(G.data(), z.data(), F.data());
             if (tol2 >= r2)
             {
                 std::copy_n(z.begin(), Hidden, layer.h.begin());
@@ -377,13 +386,7 @@ public:
             return true;
         };
         const auto squaredResidual = [](const Vec& g, const Vec& hv, Vec& f) noexcept {
-            float r2 = 0.0f;
-            for (int i = 0; i < N; ++i)
-            {
-                f[i] = g[i] - hv[i];
-                r2 = r2 + f[i] * f[i];
-            }
-            return r2;
+            return TierPolicy<Tier>::template residualSquaredNorm<N>(g.data(), hv.data(), f.data());
         };
 
         Vec h {}, G {}, cs {}, F {}, hp {}, Gp {}, cp {}, d {}, ht {}, Gt {}, ct {}, Ft {};
@@ -420,8 +423,7 @@ public:
             float rt = 0.0f;
             for (int trial = 0; trial < kBacktrackingTrials; ++trial)
             {
-                for (int i = 0; i < N; ++i)
-                    ht[i] = h[i] - d[i] * alpha;
+                TierPolicy<Tier>::template lineSearchTrial<N>(h.data(), d.data(), alpha, ht.data());
                 if (!reducedMap(ht, Gt, ct))
                     return false;
                 rt = squaredResidual(Gt, ht, Ft);

@@ -12,6 +12,10 @@
 //   template <int Hidden>
 //   static float headSum(const float* head, float headBias, const float* h) noexcept;
 //   static void dcBlock(float* out, int n, float coeff, float& x1, float& y1) noexcept;
+//   template <int N>   // r = g - z; returns the sum of r[k]^2 in ascending k
+//   static float residualSquaredNorm(const float* g, const float* z, float* r) noexcept;
+//   template <int N>   // t = h - alpha * d, the solvers' line-search trial
+//   static void lineSearchTrial(const float* h, const float* d, float alpha, float* t) noexcept;
 //   static constexpr bool ownKernelsFor(int hidden);   // false: the portable kernels run
 //
 // A tier's policy and kernels live in engine/lstm/<tier>/. How its code stays
@@ -69,6 +73,27 @@ struct TierPolicy<IsaTier::Baseline>
         for (int j = 1; j < Hidden; ++j)
             y = head[j] * h[j] + y;
         return y;
+    }
+
+    /// r = g - z; s = s + r[k] * r[k] from 0, k ascending.
+    template <int N>
+    static float residualSquaredNorm(const float* g, const float* z, float* r) noexcept
+    {
+        float s = 0.0f;
+        for (int k = 0; k < N; ++k)
+        {
+            r[k] = g[k] - z[k];
+            s = s + r[k] * r[k];
+        }
+        return s;
+    }
+
+    /// t[k] = h[k] - d[k] * alpha.
+    template <int N>
+    static void lineSearchTrial(const float* h, const float* d, float alpha, float* t) noexcept
+    {
+        for (int k = 0; k < N; ++k)
+            t[k] = h[k] - d[k] * alpha;
     }
 
     /// y[k] = (x[k] - x[k-1]) + R * y[k-1], in place.

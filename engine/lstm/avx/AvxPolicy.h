@@ -41,6 +41,18 @@ struct TierPolicy<IsaTier::Avx>
     {
         Portable::dcBlock(out, n, coeff, x1, y1);
     }
+
+    template <int N>
+    static float residualSquaredNorm(const float* g, const float* z, float* r) noexcept
+    {
+        return Portable::residualSquaredNorm<N>(g, z, r);
+    }
+
+    template <int N>
+    static void lineSearchTrial(const float* h, const float* d, float alpha, float* t) noexcept
+    {
+        Portable::lineSearchTrial<N>(h, d, alpha, t);
+    }
 };
 
 } // namespace keldane_neural::lstm

@@ -1,8 +1,9 @@
 #pragma once
 // The AVX-512 tier's contribution to the model template: its cell kernels for
 // the hidden sizes that are a multiple of 8 (the portable kernels run 10, 12
-// and 20), a head that is one fused chain from the bias, and a fused DC
-// blocker. Everything it calls is a raw-pointer kernel of Avx512Kernels.cpp.
+// and 20), a head that is one fused chain from the bias, a fused DC blocker,
+// and the solvers' fused squared norms and line-search points. Everything it
+// calls is a raw-pointer kernel of Avx512Kernels.cpp.
 //
 //   LstmModel<1, 24, 2, IsaTier::Avx512> model;   // see Avx512Models.h
 
@@ -34,6 +35,20 @@ struct TierPolicy<IsaTier::Avx512>
     static void dcBlock(float* out, int n, float coeff, float& x1, float& y1) noexcept
     {
         kernels::avx512::dcBlock(out, n, coeff, x1, y1);
+    }
+
+    /// r = g - z and the sum of r[k]^2 as one fused chain from +0.0, k ascending.
+    template <int N>
+    static float residualSquaredNorm(const float* g, const float* z, float* r) noexcept
+    {
+        return kernels::avx512::squaredResidual(g, z, r, N);
+    }
+
+    /// t = h - alpha * d with one rounding per element: the line search's trial point.
+    template <int N>
+    static void lineSearchTrial(const float* h, const float* d, float alpha, float* t) noexcept
+    {
+        kernels::avx512::trialPoint(h, d, alpha, t, N);
     }
 };
 

@@ -1,9 +1,10 @@
-// The tier-5 models: every compiled shape, fast and precise, equals the model
-// template run on the scalar fused reference bit for bit (outputs, states,
-// settled states through both solvers and the fallback), over seconds of
-// silence, full-scale noise and a sweep in irregular blocks; the factory picks
-// them on tier 5; the flagged shapes keep their relations; the state matrix
-// and the solver refusals hold. They skip without AVX-512 (QEMU has none).
+// The tier-5 models: every compiled shape, fast and precise, equals the AVX2
+// models and the model template run on the scalar fused reference bit for bit
+// (outputs, states, settled states through both solvers and the fallback,
+// settleFast through the engine), over seconds of silence, full-scale noise
+// and a sweep in irregular blocks; the factory picks them on tier 5; the
+// flagged shapes keep their relations; the state matrix and the solver
+// refusals hold. They skip without AVX-512 (QEMU has none).
 
 #include "FusedReference.h"
 #include "LstmTestNetworks.h"
@@ -12,6 +13,7 @@
 #include "engine/IsaTier.h"
 #include "engine/LstmEngine.h"
 #include "engine/lstm/HalfFloat.h"
+#include "engine/lstm/avx2/Avx2Models.h"
 #include "engine/lstm/avx512/Avx512Models.h"
 
 #include <gtest/gtest.h>
@@ -32,12 +34,12 @@ using namespace lstmtest;
 
 constexpr double kRate = 48000.0;
 
-/// Three seconds at 48 kHz: half a second of silence, a second of full-scale
-/// noise, a second and a half of a logarithmic sweep from 20 Hz to 20 kHz.
-/// In = 2 adds a conditioning channel that steps through five levels.
-std::vector<float> testSignal(int in)
+/// `seconds` at 48 kHz: a sixth of silence, a third of full-scale noise, then
+/// a logarithmic sweep from 20 Hz to 20 kHz. In = 2 adds a conditioning
+/// channel that steps through five levels.
+std::vector<float> testSignal(int in, int seconds = 3)
 {
-    const int silence = 24000, noise = 48000, sweep = 72000;
+    const int silence = 8000 * seconds, noise = 16000 * seconds, sweep = 24000 * seconds;
     const int n = silence + noise + sweep;
     std::vector<float> frames(static_cast<std::size_t>(n) * in, 0.0f);
     SplitMix64 rng(2024);
@@ -101,6 +103,7 @@ template <int In, int H, int L>
 struct Shape
 {
     using Tier5 = Avx512Model<In, H, L>;
+    using Tier4 = Avx2Model<In, H, L>;
     using Reference = LstmModel<In, H, L, kFusedReferenceTier>;
 };
 
@@ -121,34 +124,31 @@ using AllShapes = ::testing::Types<
     Shape<1, 48, 1>, Shape<1, 48, 2>, Shape<2, 48, 1>, Shape<2, 48, 2>>;
 TYPED_TEST_SUITE(Avx512ShapeTest, AllShapes);
 
-TYPED_TEST(Avx512ShapeTest, EqualsTheFusedReferenceOnSecondsOfAudio)
+/// Runs `frames` through fresh models of both types (irregular blocks on the
+/// first, whole ones on the second) and expects the same outputs and states.
+template <class A, class B>
+void expectSameAudio(const std::vector<float>& frames)
 {
-    SKIP_WITHOUT_AVX512();
-    using Tier5 = typename TypeParam::Tier5;
-    using Reference = typename TypeParam::Reference;
-    const auto frames = testSignal(Tier5::kInputSize);
     for (const bool precise : {false, true})
     {
         SCOPED_TRACE(precise ? "precise" : "fast");
-        Tier5 a;
-        Reference b;
+        A a;
+        B b;
         loadNetwork(a);
         loadNetwork(b);
         a.prepare(512, kRate);
         b.prepare(512, kRate);
         a.setPreciseMath(precise);
         b.setPreciseMath(precise);
-        // Irregular blocks on tier 5, whole ones on the reference.
         EXPECT_EQ(bitsOf(runBlocks(a, frames, {1, 7, 512, 64, 333})), bitsOf(runBlocks(b, frames, {512})));
         expectSameState(a, b);
     }
 }
 
-TYPED_TEST(Avx512ShapeTest, SettlesLikeTheFusedReference)
+/// Settles fresh models of both types through both solvers and the fallback.
+template <class A, class B>
+void expectSameSettling()
 {
-    SKIP_WITHOUT_AVX512();
-    using Tier5 = typename TypeParam::Tier5;
-    using Reference = typename TypeParam::Reference;
     // maxIter 12: the full solve; 1: the reduced solve after a failed full
     // one; 0: both give up and the model settles in time.
     const float cond[1] = {0.5f};
@@ -157,8 +157,8 @@ TYPED_TEST(Avx512ShapeTest, SettlesLikeTheFusedReference)
             for (const float x : {0.0f, -0.25f})
             {
                 SCOPED_TRACE(testing::Message() << "maxIter " << maxIter << " precise " << precise << " x " << x);
-                Tier5 a;
-                Reference b;
+                A a;
+                B b;
                 loadNetwork(a);
                 loadNetwork(b);
                 a.prepare(256, 4000.0);
@@ -169,6 +169,27 @@ TYPED_TEST(Avx512ShapeTest, SettlesLikeTheFusedReference)
                 b.settleFastWith(cond, 1, maxIter, 1e-5f, x);
                 expectSameState(a, b);
             }
+}
+
+TYPED_TEST(Avx512ShapeTest, EqualsTheAvx2ModelOnSecondsOfAudio)
+{
+    SKIP_WITHOUT_AVX512();
+    expectSameAudio<typename TypeParam::Tier5, typename TypeParam::Tier4>(testSignal(TypeParam::Tier5::kInputSize));
+}
+
+TYPED_TEST(Avx512ShapeTest, EqualsTheFusedReference)
+{
+    SKIP_WITHOUT_AVX512();
+    // A second of the same material: the scalar reference is slow.
+    expectSameAudio<typename TypeParam::Tier5, typename TypeParam::Reference>(
+        testSignal(TypeParam::Tier5::kInputSize, 1));
+}
+
+TYPED_TEST(Avx512ShapeTest, SettlesLikeTheAvx2ModelAndTheFusedReference)
+{
+    SKIP_WITHOUT_AVX512();
+    expectSameSettling<typename TypeParam::Tier5, typename TypeParam::Tier4>();
+    expectSameSettling<typename TypeParam::Tier5, typename TypeParam::Reference>();
 }
 
 TYPED_TEST(Avx512ShapeTest, FactoryRunsTheTier5Model)
@@ -182,13 +203,16 @@ TYPED_TEST(Avx512ShapeTest, FactoryRunsTheTier5Model)
     engine->prepare(64, 48000.0);
     engine->settleFast(0.0f);
 
-    Tier5 model;
+    // The engine's settleFast equals the AVX2 model settled the same way.
+    typename TypeParam::Tier4 model;
     loadNetwork(model);
     model.prepare(64, 48000.0);
-    model.settleFastWith(nullptr, 0, 12, 1e-5f, 0.0f);
+    const float zeros[1] = {0.0f};
+    model.settleFastWith(zeros, In - 1, 12, 1e-5f, 0.0f);
     const LstmState fromEngine = engine->saveState(), fromModel = model.saveState();
     EXPECT_EQ(bitsOf(fromEngine.h), bitsOf(fromModel.h));
     EXPECT_EQ(bitsOf(fromEngine.c), bitsOf(fromModel.c));
+    EXPECT_EQ(bitsOf(fromEngine.dcX1), bitsOf(fromModel.dcX1));
 }
 
 // ---- flagged shapes ---------------------------------------------------------

@@ -7,7 +7,9 @@
 //
 // gates[j] = fma(v[last], W[last][j], ... fma(v[0], W[0][j], bias[j])) with
 // v = [x; old h]; c = fma(S(f), c, S(i) * T(g)); h = S(o) * T(c); the head is
-// one fused chain from its bias and the DC blocker y = fma(R, y1, x - x1).
+// one fused chain from its bias, the DC blocker y = fma(R, y1, x - x1), the
+// solvers' squared norms fused chains from +0.0 and their line-search points
+// fma(-d, alpha, h).
 // Fast activations: T(u) = s / sqrt(fma(s, s, 1)), s = u * P(u^2) on u
 // clamped to [-12, 12]; S(v) = fma(T(v / 2), 0.5, 0.5). A unit of a 16-lane
 // group turns a NaN into -12 at the clamp; a leftover unit (H mod 16 = 8)
@@ -153,6 +155,25 @@ struct TierPolicy<lstmtest::kFusedReferenceTier>
             x1 = v;
             out[i] = y1;
         }
+    }
+
+    template <int N>
+    static float residualSquaredNorm(const float* g, const float* z, float* r) noexcept
+    {
+        float s = 0.0f;
+        for (int k = 0; k < N; ++k)
+        {
+            r[k] = g[k] - z[k];
+            s = std::fma(r[k], r[k], s);
+        }
+        return s;
+    }
+
+    template <int N>
+    static void lineSearchTrial(const float* h, const float* d, float alpha, float* t) noexcept
+    {
+        for (int k = 0; k < N; ++k)
+            t[k] = std::fma(-d[k], alpha, h[k]);
     }
 };
 

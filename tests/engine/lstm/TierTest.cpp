@@ -31,11 +31,13 @@ TEST(CompiledShapeTier, FactoryRunsTheBestTierThatHasTheShape)
     ASSERT_TRUE(engine.has_value());
     EXPECT_TRUE(engine->compiledShape());
     EXPECT_EQ(engine->tier(), lstmtest::factoryTierFor(1, 24, 2));
-    // Tier 3 runs the AVX models; the SSE tiers never reach them.
+    // Tiers 3, 4 and 5 run their own models; the SSE tiers never reach them.
     switch (detectIsaTier())
     {
         case IsaTier::Avx:
-            EXPECT_EQ(engine->tier(), IsaTier::Avx);
+        case IsaTier::Avx2:
+        case IsaTier::Avx512:
+            EXPECT_EQ(engine->tier(), detectIsaTier());
             break;
         case IsaTier::Baseline:
         case IsaTier::Reserved:
