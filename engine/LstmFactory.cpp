@@ -1,7 +1,7 @@
 // LstmEngine::loadFromWeights: the one place where a network is built.
 //
-// Order: validate the header and the weight count (nothing allocated, CPU tier
-// not asked); look the shape up in the compiled-shape table (CompiledShapes.h)
+// Order: validate the header, the weight count and the values (nothing
+// allocated, CPU tier not asked); look the shape up in the compiled-shape table (CompiledShapes.h)
 // and, on a match, build that shape for the detected tier; otherwise build the
 // runtime-sized DynamicLstmModel.
 
@@ -10,6 +10,8 @@
 #include "engine/DynamicLstmModel.h"
 #include "engine/LstmEngine.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace keldane_neural::lstm {
@@ -22,6 +24,11 @@ std::optional<LstmEngine> LstmEngine::loadFromWeights(const LstmNamInfo& info, c
         return std::nullopt;
     const auto count = lstmWeightCount(info.inputSize, info.hiddenSize, info.numLayers);
     if (! count || *count != weights.size())
+        return std::nullopt;
+    // A non-finite weight, bias or stored state is refused on every tier: the
+    // fast paths of the SIMD tiers clamp NaN and would settle such a network
+    // to finite garbage, where the portable tier carries the NaN along.
+    if (! std::all_of(weights.begin(), weights.end(), [](float w) { return std::isfinite(w); }))
         return std::nullopt;
 
     std::unique_ptr<LstmBackend> backend;

@@ -12,14 +12,35 @@
 //   template <int Hidden>
 //   static float headSum(const float* head, float headBias, const float* h) noexcept;
 //   static void dcBlock(float* out, int n, float coeff, float& x1, float& y1) noexcept;
+//   template <int N>   // r = g - z; returns the sum of r[k]^2 in ascending k
+//   static float residualSquaredNorm(const float* g, const float* z, float* r) noexcept;
+//   template <int N>   // t = h - alpha * d, the solvers' line-search trial
+//   static void lineSearchTrial(const float* h, const float* d, float alpha, float* t) noexcept;
 //   static constexpr bool ownKernelsFor(int hidden);   // false: the portable kernels run
 //
-// A tier's policy and kernels live in engine/lstm/<tier>/ and are compiled
-// with that tier's instruction set; its models are explicitly instantiated
-// there. Nothing shared (the layers' vectors, the loaders, the portable
-// kernels, solveDense) may be compiled with a tier's instruction set: those
-// are declared extern template here and built once in the portable files
-// (the objdump scan of the engine tests checks this).
+// A tier's policy and kernels live in engine/lstm/<tier>/. How its code stays
+// isolated (nothing shared may ever be compiled with a tier's instruction set,
+// or the linker can keep that copy for every caller and crash older CPUs):
+//   - the tier's vector code is raw-pointer kernels in one file of its own
+//     (avx/AvxKernels.cpp), which includes every shared header first and then
+//     wraps only its own definitions and explicit instantiations in
+//       #pragma GCC push_options
+//       #pragma GCC target("avx")          // the tier's set, e.g. "avx2,fma,f16c"
+//       ...
+//       #pragma GCC pop_options
+//     GCC attaches the target to the functions declared in that region only:
+//     a shared inline function or template that a kernel calls keeps the
+//     portable target wherever it is instantiated;
+//   - its kernels live in namespace kernels::<tier> and its policy is
+//     TierPolicy<IsaTier::...>, so every function that may hold the tier's
+//     instructions names the tier (objdump_scan.py allows each tier's
+//     instructions in those symbols only);
+//   - everything else of the tier (its policy, its model instances, its
+//     builder table) is compiled at the portable level, without tier flags,
+//     and calls the kernels through plain declarations;
+//   - the shared pieces the models need (the layers, the precise update, the
+//     portable and binary16 kernels, solveDense, the binary16 conversion) are
+//     declared extern template and built once in the portable files.
 //
 // The portable policy below keeps every product and sum rounded by itself
 // (no fused multiply-add), so its results are the same on every processor.
@@ -52,6 +73,27 @@ struct TierPolicy<IsaTier::Baseline>
         for (int j = 1; j < Hidden; ++j)
             y = head[j] * h[j] + y;
         return y;
+    }
+
+    /// r = g - z; s = s + r[k] * r[k] from 0, k ascending.
+    template <int N>
+    static float residualSquaredNorm(const float* g, const float* z, float* r) noexcept
+    {
+        float s = 0.0f;
+        for (int k = 0; k < N; ++k)
+        {
+            r[k] = g[k] - z[k];
+            s = s + r[k] * r[k];
+        }
+        return s;
+    }
+
+    /// t[k] = h[k] - d[k] * alpha.
+    template <int N>
+    static void lineSearchTrial(const float* h, const float* d, float alpha, float* t) noexcept
+    {
+        for (int k = 0; k < N; ++k)
+            t[k] = h[k] - d[k] * alpha;
     }
 
     /// y[k] = (x[k] - x[k-1]) + R * y[k-1], in place.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <tuple>
 
 namespace {
 
@@ -65,6 +66,32 @@ TEST(Factory, RefusesBadHeadersAndCounts)
     EXPECT_TRUE(LstmEngine::loadFromWeights(shape(1, 8, 1), weights));
 }
 
+TEST(Factory, RefusesNonFiniteValuesOnEveryTier)
+{
+    // A compiled shape (the detected tier's model) and a runtime-sized one; the
+    // bad value in a weight, a bias, the stored state, the head and its bias.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const auto& [in, hidden, layers] : { std::tuple { 1, 24, 2 }, std::tuple { 1, 9, 1 } })
+    {
+        const auto weights = makeWeights(in, hidden, layers, 4);
+        const std::size_t perLayer = static_cast<std::size_t>(4 * hidden) * (in + hidden);
+        const std::size_t positions[] = { 0, perLayer - 1, perLayer, perLayer + 4 * hidden, weights.size() - 2,
+                                          weights.size() - 1 };
+        for (const std::size_t at : positions)
+            for (const float bad : { nan, inf, -inf })
+            {
+                auto w = weights;
+                w[at] = bad;
+                EXPECT_FALSE(LstmEngine::loadFromWeights(shape(in, hidden, layers), w))
+                    << "hidden " << hidden << " index " << at << " value " << bad;
+            }
+        auto largest = weights;
+        largest[0] = std::numeric_limits<float>::max();
+        EXPECT_TRUE(LstmEngine::loadFromWeights(shape(in, hidden, layers), largest));
+    }
+}
+
 TEST(Factory, DispatchesCompiledShapesToTheTierAndEverythingElseToTheRuntimeModel)
 {
     struct Row
@@ -86,7 +113,11 @@ TEST(Factory, DispatchesCompiledShapesToTheTierAndEverythingElseToTheRuntimeMode
         if (hasCompiledShape(r.in, r.hidden, r.layers))
         {
             EXPECT_TRUE(engine->compiledShape());
-            EXPECT_TRUE(engine->tier() == build || engine->tier() == IsaTier::Baseline);
+            // The best tier at or below the detected one that builds the
+            // shape; every compiled shape has an AVX model.
+            EXPECT_LE(static_cast<int>(engine->tier()), static_cast<int>(build));
+            if (build != IsaTier::Baseline)
+                EXPECT_GE(static_cast<int>(engine->tier()), static_cast<int>(IsaTier::Avx));
         }
         else
         {

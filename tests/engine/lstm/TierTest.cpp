@@ -1,7 +1,8 @@
 // The tier this process detects (ZR_EXPECTED_TIER, set by the QEMU runs), and
-// the compiled shapes running their portable models on every tier.
+// the factory building that tier's models (or the next tier's below it).
 
 #include "LstmTestNetworks.h"
+#include "TierSupport.h"
 
 #include "engine/IsaTier.h"
 #include "engine/LstmEngine.h"
@@ -24,12 +25,29 @@ TEST(CompiledShapeTier, DetectedTierIsTheExpectedOne)
     EXPECT_EQ(static_cast<int>(detectIsaTier()), std::stoi(expected));
 }
 
-TEST(CompiledShapeTier, EveryTierRunsThePortableModelsForNow)
+TEST(CompiledShapeTier, FactoryRunsTheBestTierThatHasTheShape)
 {
     auto engine = LstmEngine::loadFromWeights(lstmtest::makeInfo(1, 24, 2), lstmtest::makeWeights(1, 24, 2));
     ASSERT_TRUE(engine.has_value());
     EXPECT_TRUE(engine->compiledShape());
-    EXPECT_EQ(engine->tier(), IsaTier::Baseline);
+    EXPECT_EQ(engine->tier(), lstmtest::factoryTierFor(1, 24, 2));
+    // Tiers 3, 4 and 5 run their own models; the SSE tiers never reach them.
+    switch (detectIsaTier())
+    {
+        case IsaTier::Avx:
+        case IsaTier::Avx2:
+        case IsaTier::Avx512:
+            EXPECT_EQ(engine->tier(), detectIsaTier());
+            break;
+        case IsaTier::Baseline:
+        case IsaTier::Reserved:
+        case IsaTier::Sse42:
+            EXPECT_EQ(engine->tier(), IsaTier::Baseline);
+            break;
+        default:
+            EXPECT_NE(engine->tier(), IsaTier::Baseline);
+            break;
+    }
 
     // Shapes without a compiled model still load, on the runtime-sized model.
     for (const auto& [in, hidden, layers] : {std::tuple {1, 11, 1}, std::tuple {1, 8, 3}, std::tuple {3, 8, 1}})

@@ -1,0 +1,213 @@
+#pragma once
+// Bodies of the AVX2+FMA kernels (declared in Avx2Kernels.h). Included only by
+// the tier's own kernel file: every function here carries the tier's target
+// attribute, and anything it calls without one (the maths library, the shared
+// math::preciseCellUpdate<8>) stays portable code.
+//
+// Gate sums. The 4H pre-activations are independent chains, each fixed as
+//   z_j = fma(v[R-1], W[R-1][j], ... fma(v[0], W[0][j], bias[j]) ...)
+// with v = [x; h]. The kernel accumulates them a pass of up to three groups of
+// 8 units at a time: the i, f, g and o columns of one group sit in four
+// vectors whose lanes belong to the same 8 units, so up to 12 accumulators
+// stay in registers for the whole row loop, each weight is read once straight
+// into its fused multiply-add, and the group's activations and cell update
+// follow from the registers without a shuffle. The blocking changes no bit.
+
+#include "engine/lstm/Activations.h"
+#include "engine/lstm/avx2/Avx2Kernels.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <immintrin.h>
+
+#define ZR_AVX2_INLINE __attribute__((target("avx2,fma,f16c"), always_inline)) inline
+
+namespace keldane_neural::lstm::kernels::avx2 {
+
+namespace detail {
+
+ZR_AVX2_INLINE __m256 loadWeights8(const float* p) noexcept
+{
+    return _mm256_loadu_ps(p);
+}
+
+/// Eight binary16 weights widened exactly (F16C).
+ZR_AVX2_INLINE __m256 loadWeights8(const std::uint16_t* p) noexcept
+{
+    return _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+/// a * b + c with one rounding.
+ZR_AVX2_INLINE float fusedMultiplyAdd(float a, float b, float c) noexcept
+{
+    return _mm_cvtss_f32(_mm_fmadd_ss(_mm_set_ss(a), _mm_set_ss(b), _mm_set_ss(c)));
+}
+
+/// Fast tanh of 8 lanes: y = min(max(z, -12), 12) (a NaN lane becomes -12,
+/// since max returns its second operand when either is NaN); q = y * y;
+/// p = Horner in q over C5..C1 and 1, all fused; s = y * p;
+/// tanh = s / sqrt(fma(s, s, 1)), true square root and division.
+ZR_AVX2_INLINE __m256 tanh8(__m256 z) noexcept
+{
+    using namespace math::fastconst;
+    const __m256 y = _mm256_min_ps(_mm256_max_ps(z, _mm256_set1_ps(-clamp)), _mm256_set1_ps(clamp));
+    const __m256 q = _mm256_mul_ps(y, y);
+    __m256 p = _mm256_set1_ps(c5);
+    p = _mm256_fmadd_ps(p, q, _mm256_set1_ps(c4));
+    p = _mm256_fmadd_ps(p, q, _mm256_set1_ps(c3));
+    p = _mm256_fmadd_ps(p, q, _mm256_set1_ps(c2));
+    p = _mm256_fmadd_ps(p, q, _mm256_set1_ps(c1));
+    p = _mm256_fmadd_ps(p, q, _mm256_set1_ps(1.0f));
+    const __m256 s = _mm256_mul_ps(y, p);
+    return _mm256_div_ps(s, _mm256_sqrt_ps(_mm256_fmadd_ps(s, s, _mm256_set1_ps(1.0f))));
+}
+
+/// Fast sigmoid of 8 lanes: fma(tanh(0.5 * z), 0.5, 0.5).
+ZR_AVX2_INLINE __m256 sigmoid8(__m256 z) noexcept
+{
+    const __m256 half = _mm256_set1_ps(0.5f);
+    return _mm256_fmadd_ps(tanh8(_mm256_mul_ps(z, half)), half, half);
+}
+
+/// Groups of 8 units accumulated together: at most 3 (12 accumulators).
+constexpr int groupsPerPass(int groups)
+{
+    return groups <= 3 ? groups : (groups == 4 ? 2 : 3);
+}
+
+/// Gate sums of the unit groups First..First+Count-1 into acc[g][q] (q = i, f,
+/// g, o), bias first, then every row of v in order.
+template <int In, int Hidden, int First, int Count, typename WeightType>
+ZR_AVX2_INLINE void accumulate(const WeightType* W, const float* bias, const float* v, __m256 (&acc)[Count][4]) noexcept
+{
+    constexpr int G = 4 * Hidden;
+    constexpr int R = In + Hidden;
+#pragma GCC unroll 4
+    for (int g = 0; g < Count; ++g)
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q)
+            acc[g][q] = _mm256_loadu_ps(bias + q * Hidden + (First + g) * 8);
+#pragma GCC unroll 2
+    for (int r = 0; r < R; ++r)
+    {
+        const __m256 value = _mm256_broadcast_ss(v + r);
+        const WeightType* row = W + r * G + First * 8;
+#pragma GCC unroll 4
+        for (int g = 0; g < Count; ++g)
+#pragma GCC unroll 4
+            for (int q = 0; q < 4; ++q)
+                acc[g][q] = _mm256_fmadd_ps(value, loadWeights8(row + q * Hidden + g * 8), acc[g][q]);
+    }
+}
+
+/// One pass: accumulate, store the pre-activations and, on the fast path,
+/// activate and update the pass's units straight from the registers.
+template <int In, int Hidden, bool Precise, int First, int Count, typename WeightType>
+ZR_AVX2_INLINE void cellPass(const WeightType* W, const float* bias, const float* v, float* h, float* c,
+                             float* gates) noexcept
+{
+    __m256 acc[Count][4];
+    accumulate<In, Hidden, First, Count>(W, bias, v, acc);
+#pragma GCC unroll 4
+    for (int g = 0; g < Count; ++g)
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q)
+            _mm256_storeu_ps(gates + q * Hidden + (First + g) * 8, acc[g][q]);
+    if constexpr (!Precise)
+    {
+#pragma GCC unroll 4
+        for (int g = 0; g < Count; ++g)
+        {
+            const int u = (First + g) * 8;
+            const __m256 si = sigmoid8(acc[g][0]);
+            const __m256 sf = sigmoid8(acc[g][1]);
+            const __m256 tg = tanh8(acc[g][2]);
+            const __m256 so = sigmoid8(acc[g][3]);
+            const __m256 cn = _mm256_fmadd_ps(sf, _mm256_loadu_ps(c + u), _mm256_mul_ps(si, tg));
+            _mm256_storeu_ps(c + u, cn);
+            _mm256_storeu_ps(h + u, _mm256_mul_ps(so, tanh8(cn)));
+        }
+    }
+}
+
+template <int In, int Hidden, bool Precise, int First, typename WeightType>
+ZR_AVX2_INLINE void cellPasses(const WeightType* W, const float* bias, const float* v, float* h, float* c,
+                               float* gates) noexcept
+{
+    constexpr int groups = Hidden / 8;
+    if constexpr (First < groups)
+    {
+        constexpr int left = groups - First;
+        constexpr int count = left < groupsPerPass(groups) ? left : groupsPerPass(groups);
+        cellPass<In, Hidden, Precise, First, count>(W, bias, v, h, c, gates);
+        cellPasses<In, Hidden, Precise, First + count>(W, bias, v, h, c, gates);
+    }
+}
+
+/// The precise activations and fused cell update, unit by unit: the library
+/// is called in the order expf (i), expf (f), tanhf (g), expf (o), tanhf (c).
+template <int Hidden>
+ZR_AVX2_INLINE void preciseFusedUpdate(const float* gates, float* h, float* c) noexcept
+{
+    for (int k = 0; k < Hidden; ++k)
+    {
+        const float si = 1.0f / (std::exp(-gates[k]) + 1.0f);
+        const float sf = 1.0f / (std::exp(-gates[Hidden + k]) + 1.0f);
+        const float tg = std::tanh(gates[2 * Hidden + k]);
+        const float so = 1.0f / (std::exp(-gates[3 * Hidden + k]) + 1.0f);
+        const float cn = fusedMultiplyAdd(sf, c[k], si * tg);
+        c[k] = cn;
+        h[k] = so * std::tanh(cn);
+    }
+}
+
+} // namespace detail
+
+template <int In, int Hidden, bool Precise, typename WeightType>
+ZR_AVX2_FUNCTION void lstmCellForward(const WeightType* W, const float* bias, const float* x, float* h, float* c,
+                                      float* gates) noexcept
+{
+    static_assert(Hidden % 8 == 0, "the AVX2 kernels serve hidden sizes that are multiples of 8");
+    alignas(32) float v[In + Hidden];
+    std::memcpy(v, x, sizeof(float) * In);
+    std::memcpy(v + In, h, sizeof(float) * Hidden);
+    detail::cellPasses<In, Hidden, Precise, 0>(W, bias, v, h, c, gates);
+    if constexpr (Precise)
+    {
+        if constexpr (Hidden == 8)
+            math::preciseCellUpdate<8>(gates, h, c); // shared, unfused: every tier's precise hidden-8 step
+        else
+            detail::preciseFusedUpdate<Hidden>(gates, h, c);
+    }
+}
+
+template <int Hidden>
+ZR_AVX2_FUNCTION float headSum(const float* head, float headBias, const float* h) noexcept
+{
+    float y = detail::fusedMultiplyAdd(head[0], h[0], headBias);
+    for (int k = 1; k < Hidden; ++k)
+        y = detail::fusedMultiplyAdd(head[k], h[k], y);
+    return y;
+}
+
+template <int N>
+ZR_AVX2_FUNCTION float residualSquaredNorm(const float* g, const float* z, float* r) noexcept
+{
+    float s = 0.0f;
+    for (int k = 0; k < N; ++k)
+    {
+        r[k] = g[k] - z[k];
+        s = detail::fusedMultiplyAdd(r[k], r[k], s);
+    }
+    return s;
+}
+
+template <int N>
+ZR_AVX2_FUNCTION void lineSearchTrial(const float* h, const float* d, float alpha, float* t) noexcept
+{
+    for (int k = 0; k < N; ++k)
+        t[k] = detail::fusedMultiplyAdd(-alpha, d[k], h[k]);
+}
+
+} // namespace keldane_neural::lstm::kernels::avx2
