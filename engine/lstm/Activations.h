@@ -10,6 +10,8 @@
 // the order written here, so the fast path gives the same bits on every
 // processor. The four-lane forms run exactly the scalar sequence in each lane.
 
+#include "engine/lstm/CompiledShapeList.h"
+
 #include <cmath>
 #include <smmintrin.h>
 
@@ -126,6 +128,10 @@ void preciseCellUpdate(const float* gates, float* h, float* c) noexcept
         preciseUnitUpdate(gates[u], gates[H + u], gates[2 * H + u], gates[3 * H + u], h[u], c[u]);
 }
 
-extern template void preciseCellUpdate<8>(const float*, float*, float*) noexcept;
+// Built once, at the portable instruction level (BaselineKernels.cpp), for
+// every compiled hidden size: every tier's precise steps share these copies.
+#define KN_LSTM_DECLARE_PRECISE_UPDATE(H) extern template void preciseCellUpdate<H>(const float*, float*, float*) noexcept;
+KN_LSTM_COMPILED_HIDDEN_SIZES(KN_LSTM_DECLARE_PRECISE_UPDATE)
+#undef KN_LSTM_DECLARE_PRECISE_UPDATE
 
 } // namespace keldane_neural::math

@@ -5,7 +5,8 @@
 #include "engine/lstm/DenseSolve.h"
 
 namespace keldane_neural::math {
-template void preciseCellUpdate<8>(const float*, float*, float*) noexcept;
+#define KN_LSTM_DEFINE_PRECISE_UPDATE(H) template void preciseCellUpdate<H>(const float*, float*, float*) noexcept;
+KN_LSTM_COMPILED_HIDDEN_SIZES(KN_LSTM_DEFINE_PRECISE_UPDATE)
 } // namespace keldane_neural::math
 
 namespace keldane_neural::lstm::kernels::baseline {
@@ -20,6 +21,12 @@ namespace keldane_neural::lstm::kernels::baseline {
     KN_LSTM_DEFINE_KERNEL(H, H, true)                                                                                   \
     KN_LSTM_DEFINE_KERNEL(H, H, false)
 KN_LSTM_COMPILED_HIDDEN_SIZES(KN_LSTM_DEFINE_KERNELS_OF_HIDDEN)
+#define KN_LSTM_DEFINE_HALF_KERNELS(In, H)                                                                              \
+    template void lstmCellForward<In, H, true, std::uint16_t>(const std::uint16_t*, const float*, const float*,        \
+                                                              float*, float*, float*) noexcept;                        \
+    template void lstmCellForward<In, H, false, std::uint16_t>(const std::uint16_t*, const float*, const float*,       \
+                                                               float*, float*, float*) noexcept;
+KN_LSTM_HALF_WEIGHT_LAYERS(KN_LSTM_DEFINE_HALF_KERNELS)
 } // namespace keldane_neural::lstm::kernels::baseline
 
 namespace keldane_neural::lstm::detail {

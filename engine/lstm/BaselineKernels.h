@@ -157,4 +157,16 @@ KN_LSTM_COMPILED_HIDDEN_SIZES(KN_LSTM_DECLARE_KERNELS_OF_HIDDEN)
 #undef KN_LSTM_DECLARE_KERNELS_OF_HIDDEN
 #undef KN_LSTM_DECLARE_KERNEL
 
+// The binary16 kernels of the flagged shapes' half-weight layers: each weight
+// is widened exactly in integer code (no F16C) as it is used, so a step gives
+// the bits of the float kernel on the widened weights. Every tier's
+// half-weight models run these.
+#define KN_LSTM_DECLARE_HALF_KERNELS(In, H)                                                                             \
+    extern template void lstmCellForward<In, H, true, std::uint16_t>(const std::uint16_t*, const float*, const float*, \
+                                                                     float*, float*, float*) noexcept;                 \
+    extern template void lstmCellForward<In, H, false, std::uint16_t>(const std::uint16_t*, const float*,              \
+                                                                      const float*, float*, float*, float*) noexcept;
+KN_LSTM_HALF_WEIGHT_LAYERS(KN_LSTM_DECLARE_HALF_KERNELS)
+#undef KN_LSTM_DECLARE_HALF_KERNELS
+
 } // namespace keldane_neural::lstm::kernels::baseline

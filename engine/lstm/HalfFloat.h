@@ -4,13 +4,22 @@
 //
 //   std::uint16_t b = keldane_neural::math::floatToHalf(1.5f);   // 0x3E00
 //   float f = keldane_neural::math::halfToFloat(b);              // 1.5f
+//   keldane_neural::math::floatsToHalves(W.data(), halfW.data(), W.size());
+//
+// The encoder equals the processors' own conversion (vcvtps2ph, round to
+// nearest even) for every float but NaN, which it maps to the one quiet NaN
+// 0x7E00 with the sign kept. floatsToHalves is the one bulk conversion every
+// tier's half-weight layers use: it is built once, at the portable
+// instruction level (HalfFloat.cpp).
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 namespace keldane_neural::math {
 
-/// Round to nearest, ties to even; overflow gives infinity, NaN stays a quiet NaN.
+/// Round to nearest, ties to even, with gradual underflow; magnitudes from
+/// 65520 up give infinity; a NaN gives 0x7E00 (0xFE00 with the sign set).
 inline std::uint16_t floatToHalf(float value) noexcept
 {
     std::uint32_t x;
@@ -19,7 +28,7 @@ inline std::uint16_t floatToHalf(float value) noexcept
     const std::uint32_t absBits = x & 0x7FFFFFFFu;
 
     if (absBits >= 0x7F800000u) // infinity or NaN
-        return static_cast<std::uint16_t>(sign | 0x7C00u | (absBits > 0x7F800000u ? 0x0200u | ((absBits >> 13) & 0x03FFu) : 0u));
+        return static_cast<std::uint16_t>(sign | (absBits > 0x7F800000u ? 0x7E00u : 0x7C00u));
     if (absBits >= 0x477FF000u) // rounds to beyond the largest half (65504)
         return static_cast<std::uint16_t>(sign | 0x7C00u);
     if (absBits < 0x38800000u) // below the smallest normal half: subnormal or zero
@@ -43,6 +52,7 @@ inline std::uint16_t floatToHalf(float value) noexcept
     return static_cast<std::uint16_t>(sign | half);
 }
 
+/// The exact widening; a NaN keeps its ten fraction bits (no quiet bit forced).
 inline float halfToFloat(std::uint16_t value) noexcept
 {
     const std::uint32_t sign = static_cast<std::uint32_t>(value & 0x8000u) << 16;
@@ -69,5 +79,8 @@ inline float halfToFloat(std::uint16_t value) noexcept
     std::memcpy(&f, &bits, sizeof f);
     return f;
 }
+
+/// dst[k] = floatToHalf(src[k]) for k < n.
+void floatsToHalves(const float* src, std::uint16_t* dst, std::size_t n) noexcept;
 
 } // namespace keldane_neural::math

@@ -15,6 +15,7 @@
 //   h, c   Hidden each: the recurrent state
 //   gates  G: pre-activations of the latest cell step (scratch)
 
+#include "engine/lstm/CompiledShapeList.h"
 #include "engine/lstm/HalfFloat.h"
 
 #include <cstdint>
@@ -40,12 +41,11 @@ struct LstmLayer
     std::vector<float> gates = std::vector<float>(kGates, 0.0f);
 
     /// Fills halfW with W converted to binary16 (the model's prepare calls
-    /// this for HalfWeights layers only).
+    /// this for HalfWeights layers only). Allocates on the first call only.
     void finalizeWeights()
     {
         halfW.resize(W.size());
-        for (std::size_t i = 0; i < W.size(); ++i)
-            halfW[i] = math::floatToHalf(W[i]);
+        math::floatsToHalves(W.data(), halfW.data(), W.size());
     }
 
     void clearState() noexcept
@@ -81,5 +81,20 @@ const float* loadLstmCell(Layer& layer, const float* src, std::vector<float>& st
     stateC.insert(stateC.end(), src, src + H);
     return src + H;
 }
+
+} // namespace keldane_neural::lstm
+
+namespace keldane_neural::lstm {
+
+// Every layer type of the compiled and flagged shapes is built once, at the
+// portable instruction level (LstmLayers.cpp): tier files never instantiate it.
+#define KN_LSTM_DECLARE_LAYER(In, H) extern template struct LstmLayer<In, H, false>;
+#define KN_LSTM_DECLARE_LAYERS_OF_HIDDEN(H) KN_LSTM_LAYERS_OF_HIDDEN(KN_LSTM_DECLARE_LAYER, H)
+KN_LSTM_COMPILED_HIDDEN_SIZES(KN_LSTM_DECLARE_LAYERS_OF_HIDDEN)
+#undef KN_LSTM_DECLARE_LAYERS_OF_HIDDEN
+#undef KN_LSTM_DECLARE_LAYER
+#define KN_LSTM_DECLARE_HALF_LAYER(In, H) extern template struct LstmLayer<In, H, true>;
+KN_LSTM_HALF_WEIGHT_LAYERS(KN_LSTM_DECLARE_HALF_LAYER)
+#undef KN_LSTM_DECLARE_HALF_LAYER
 
 } // namespace keldane_neural::lstm

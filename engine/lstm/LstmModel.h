@@ -86,10 +86,14 @@ public:
     void setPreciseMath(bool on) noexcept { preciseMath = on; }
 
     /// Stores the block size and rate, sets the 10 Hz DC-blocker pole and
-    /// clears the DC memory; h and c keep their values. Allocates only in
-    /// HalfWeights models (their binary16 weight copies).
-    void prepare(int maxBlockSize, double rate)
+    /// clears the DC memory; h and c keep their values. Refuses (false, nothing
+    /// changed) a block size below 1 or a rate that is not a positive finite
+    /// number. Allocates only in HalfWeights models (their binary16 weight
+    /// copies, on the first call).
+    bool prepare(int maxBlockSize, double rate)
     {
+        if (maxBlockSize <= 0 || !(rate > 0.0) || !std::isfinite(rate))
+            return false;
         maxBlock = maxBlockSize;
         sampleRate = rate;
         dcCoeff = static_cast<float>(std::exp(-62.83185307179586 / rate));
@@ -101,6 +105,7 @@ public:
             if constexpr (Layers == 2)
                 layer2.finalizeWeights();
         }
+        return true;
     }
 
     /// Zeroes h and c of every layer and the DC memory; the pole stays.
@@ -111,11 +116,15 @@ public:
 
     /// Runs n frames (n * In floats from `in`) and writes n outputs. Each frame
     /// is read before the output at its index is written, so with In = 1 `in`
-    /// and `out` may be one buffer. n <= 0 changes nothing.
+    /// and `out` may be one buffer. n <= 0 changes nothing, and neither does a
+    /// HalfWeights model before its first prepare (no binary16 copy yet).
     void process(const float* in, float* out, int n) noexcept
     {
         if (n <= 0)
             return;
+        if constexpr (HalfWeights)
+            if (layer1.halfW.empty())
+                return;
         // The head does not feed the recurrence: the layers run over a few
         // frames first, keeping each frame's top h, and the head follows over
         // those frames, where its sums overlap instead of delaying the next
@@ -216,21 +225,20 @@ public:
     {
         if (maxBlock <= 0)
             return;
-        if (n < 0)
-            n = static_cast<int>(0.5 * sampleRate);
+        // Counted down in 64 bits, so no frame count overflows it (half a
+        // second of an absurd rate is capped well inside the range).
+        long long remaining = n >= 0 ? n : static_cast<long long>(std::min(0.5 * sampleRate, 1.0e18));
         clearRecurrentState();
         const std::array<float, In> frame = constantFrame(cond, nCond, x);
         std::vector<float> frames(static_cast<std::size_t>(maxBlock) * In);
         for (std::size_t i = 0; i < frames.size(); ++i)
             frames[i] = frame[i % In];
         std::vector<float> out(static_cast<std::size_t>(maxBlock), 0.0f);
-        long long done = 0;
-        long long remaining = n;
-        while (done < n)
+        while (remaining > 0)
         {
-            process(frames.data(), out.data(), static_cast<int>(std::min<long long>(remaining, maxBlock)));
-            done += maxBlock;
-            remaining -= maxBlock;
+            const int chunk = static_cast<int>(std::min<long long>(remaining, maxBlock));
+            process(frames.data(), out.data(), chunk);
+            remaining -= chunk;
         }
     }
 
@@ -315,7 +323,7 @@ public:
         for (int k = 0; k < maxIter; ++k)
         {
             step(z, G);
-            const float r2 = TierPolicy<Tier>::template residualSquaredNorm<N>(G.data(), z.data(), F.data());
+            const float r2 = SolverSumsFor<Tier>::template residualSquaredNorm<N>(G.data(), z.data(), F.data());
             if (tol2 >= r2)
             {
                 std::copy_n(z.begin(), Hidden, layer.h.begin());
@@ -378,7 +386,7 @@ public:
             return true;
         };
         const auto squaredResidual = [](const Vec& g, const Vec& hv, Vec& f) noexcept {
-            return TierPolicy<Tier>::template residualSquaredNorm<N>(g.data(), hv.data(), f.data());
+            return SolverSumsFor<Tier>::template residualSquaredNorm<N>(g.data(), hv.data(), f.data());
         };
 
         Vec h {}, G {}, cs {}, F {}, hp {}, Gp {}, cp {}, d {}, ht {}, Gt {}, ct {}, Ft {};
@@ -415,7 +423,7 @@ public:
             float rt = 0.0f;
             for (int trial = 0; trial < kBacktrackingTrials; ++trial)
             {
-                TierPolicy<Tier>::template lineSearchTrial<N>(h.data(), d.data(), alpha, ht.data());
+                SolverSumsFor<Tier>::template lineSearchTrial<N>(h.data(), d.data(), alpha, ht.data());
                 if (!reducedMap(ht, Gt, ct))
                     return false;
                 rt = squaredResidual(Gt, ht, Ft);

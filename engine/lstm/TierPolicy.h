@@ -12,24 +12,44 @@
 //   template <int Hidden>
 //   static float headSum(const float* head, float headBias, const float* h) noexcept;
 //   static void dcBlock(float* out, int n, float coeff, float& x1, float& y1) noexcept;
+// and, where the tier fuses them (else the portable ones serve, SolverSumsFor):
 //   template <int N>   // r = g - z; returns the sum of r[k]^2 in ascending k
 //   static float residualSquaredNorm(const float* g, const float* z, float* r) noexcept;
 //   template <int N>   // t = h - alpha * d, the solvers' line-search trial
 //   static void lineSearchTrial(const float* h, const float* d, float alpha, float* t) noexcept;
 //   static constexpr bool ownKernelsFor(int hidden);   // false: the portable kernels run
 //
-// A tier's policy and kernels live in engine/lstm/<tier>/ and are compiled
-// with that tier's instruction set; its models are explicitly instantiated
-// there. Nothing shared (the layers' vectors, the loaders, the portable
-// kernels, solveDense) may be compiled with a tier's instruction set: those
-// are declared extern template here and built once in the portable files
-// (the objdump scan of the engine tests checks this).
+// A tier's policy and kernels live in engine/lstm/<tier>/. How its code stays
+// isolated (nothing shared may ever be compiled with a tier's instruction set,
+// or the linker can keep that copy for every caller and crash older CPUs):
+//   - the tier's vector code is raw-pointer kernels in one file of its own
+//     (avx/AvxKernels.cpp), which includes every shared header first and then
+//     wraps only its own definitions and explicit instantiations in
+//       #pragma GCC push_options
+//       #pragma GCC target("avx")          // the tier's set, e.g. "avx2,fma,f16c"
+//       ...
+//       #pragma GCC pop_options
+//     GCC attaches the target to the functions declared in that region only:
+//     a shared inline function or template that a kernel calls keeps the
+//     portable target wherever it is instantiated;
+//   - its kernels live in namespace kernels::<tier> and its policy is
+//     TierPolicy<IsaTier::...>, so every function that may hold the tier's
+//     instructions names the tier (objdump_scan.py allows each tier's
+//     instructions in those symbols only);
+//   - everything else of the tier (its policy, its model instances, its
+//     builder table) is compiled at the portable level, without tier flags,
+//     and calls the kernels through plain declarations;
+//   - the shared pieces the models need (the layers, the precise update, the
+//     portable and binary16 kernels, solveDense, the binary16 conversion) are
+//     declared extern template and built once in the portable files.
 //
 // The portable policy below keeps every product and sum rounded by itself
 // (no fused multiply-add), so its results are the same on every processor.
 
 #include "engine/IsaTier.h"
 #include "engine/lstm/BaselineKernels.h"
+
+#include <type_traits>
 
 namespace keldane_neural::lstm {
 
@@ -96,6 +116,18 @@ struct TierPolicy<IsaTier::Baseline>
         y1 = py;
     }
 };
+
+/// Whether a tier's policy has its own solver sums (the fused tiers); the
+/// others use the portable ones, every product rounded by itself.
+template <IsaTier Tier>
+concept HasOwnSolverSums = requires(const float* in, float* out) {
+    TierPolicy<Tier>::template residualSquaredNorm<1>(in, in, out);
+    TierPolicy<Tier>::template lineSearchTrial<1>(in, in, 1.0f, out);
+};
+
+/// The squared norms and line-search trials of the steady-state solvers.
+template <IsaTier Tier>
+using SolverSumsFor = std::conditional_t<HasOwnSolverSums<Tier>, TierPolicy<Tier>, TierPolicy<IsaTier::Baseline>>;
 
 /// The kernels a model of this tier and hidden size runs: the tier's own when
 /// it has them for that size, the portable ones otherwise (every tier runs the

@@ -113,9 +113,11 @@ TEST(Factory, DispatchesCompiledShapesToTheTierAndEverythingElseToTheRuntimeMode
         if (hasCompiledShape(r.in, r.hidden, r.layers))
         {
             EXPECT_TRUE(engine->compiledShape());
-            // The detected tier's model, or a lower tier's when it builds none.
+            // The best tier at or below the detected one that builds the
+            // shape; every compiled shape has an AVX model.
             EXPECT_LE(static_cast<int>(engine->tier()), static_cast<int>(build));
-            EXPECT_NE(engine->tier(), IsaTier::Sse42);
+            if (build != IsaTier::Baseline)
+                EXPECT_GE(static_cast<int>(engine->tier()), static_cast<int>(IsaTier::Avx));
         }
         else
         {

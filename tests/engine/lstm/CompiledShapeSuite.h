@@ -1,16 +1,20 @@
 #pragma once
-// Every compiled shape, one typed suite: the factory builds it, its outputs,
-// states and settled states match the committed float32 reference and the
-// runtime-sized model bit for bit, its weight count is exact, and a state of
+// Every compiled shape of one tier, one typed suite: the factory builds the
+// detected tier's model, the weight count is exact, outputs, states and
+// settled states match the committed float32 reference and the runtime-sized
+// model bit for bit wherever the tier promises the portable bits
+// (sameBitsAsPortable), any block split gives the same bits, and a state of
 // another shape is refused without a trace. CompiledShapes*Test.cpp
-// instantiate it for the shapes of each hidden-size group.
+// instantiate it for the shapes of each hidden-size group and each tier.
 
 #include "LstmTestNetworks.h"
+#include "TierSupport.h"
 
 #include "engine/BackendImpl.h"
 #include "engine/DynamicLstmModel.h"
 #include "engine/LstmEngine.h"
 #include "engine/lstm/PortableModels.h"
+#include "engine/lstm/avx/AvxModels.h"
 
 #include <gtest/gtest.h>
 
@@ -22,13 +26,14 @@ namespace lstmtest {
 using namespace keldane_neural;
 using namespace keldane_neural::lstm;
 
-template <int In, int H, int L>
+template <int In, int H, int L, IsaTier T = IsaTier::Baseline>
 struct Shape
 {
     static constexpr int in = In;
     static constexpr int hidden = H;
     static constexpr int layers = L;
-    using Model = PortableModel<In, H, L>;
+    static constexpr IsaTier tier = T;
+    using Model = LstmModel<In, H, L, T, false, false>;
 };
 
 
@@ -39,7 +44,14 @@ protected:
     static constexpr int In = S::in;
     static constexpr int H = S::hidden;
     static constexpr int L = S::layers;
+    static constexpr IsaTier kTier = S::tier;
     static constexpr int kFrames = 48;
+
+    void SetUp() override
+    {
+        if (!tierRunsHere(kTier))
+            GTEST_SKIP() << "this processor lacks tier " << static_cast<int>(kTier);
+    }
 
     std::vector<float> weights = makeWeights(In, H, L);
     LstmNamInfo info = makeInfo(In, H, L);
@@ -87,15 +99,16 @@ inline const auto& referenceVectors()
     return all;
 }
 
-TYPED_TEST_P(CompiledShapeTest, FactoryBuildsTheBestTiersModel)
+TYPED_TEST_P(CompiledShapeTest, FactoryBuildsTheDetectedTiersModel)
 {
     auto engine = LstmEngine::loadFromWeights(this->info, this->weights);
     ASSERT_TRUE(engine.has_value());
     EXPECT_TRUE(engine->compiledShape());
-    EXPECT_EQ(engine->tier(), expectedCompiledTier(this->In, this->H, this->L));
+    EXPECT_EQ(engine->tier(), factoryTierFor(this->In, this->H, this->L));
     EXPECT_EQ(engine->inChannels(), this->In);
     EXPECT_EQ(engine->hiddenSize(), this->H);
     EXPECT_EQ(engine->numLayers(), this->L);
+    EXPECT_EQ(this->compiled()->tier(), this->kTier);
 
     // The initial state stored with the weights arrives exactly, DC fields 0.
     const LstmState state = engine->saveState();
@@ -118,22 +131,26 @@ TYPED_TEST_P(CompiledShapeTest, WeightCountIsExact)
 
 TYPED_TEST_P(CompiledShapeTest, MatchesTheFloat32Reference)
 {
+    if (!sameBitsAsPortable(this->kTier, this->H, false))
+        GTEST_SKIP() << "the fast path of this tier has its own activations";
     const auto found = referenceVectors().find({this->In, this->H, this->L});
     ASSERT_NE(found, referenceVectors().end()) << "missing from reference/vectors.txt";
     const ReferenceRecord& ref = found->second;
 
-    const auto frames = makeInputs(this->In, this->H, this->L, this->kFrames);
     auto backend = this->compiled();
     backend->prepare(16, 96000.0);
+    const auto frames = makeInputs(this->In, this->H, this->L, this->kFrames);
     EXPECT_EQ(bitsOf(this->run(*backend, frames, 16)), ref.at("out"));
     const LstmState afterRun = backend->saveState();
     EXPECT_EQ(bitsOf(afterRun.h), ref.at("h"));
     EXPECT_EQ(bitsOf(afterRun.c), ref.at("c"));
 
     // Steady state at audio 0 with every conditioning value 0.25.
-    const float cond[1] = {0.25f};
-    backend->model.settleFastWith(cond, 1, 12, 1e-5f, 0.0f);
-    const LstmState settled = backend->saveState();
+    auto settling = this->compiled();
+    settling->prepare(16, 96000.0);
+    const float cond = 0.25f;
+    settling->settleFast(&cond, this->In - 1, 0.0f);
+    const LstmState settled = settling->saveState();
     EXPECT_EQ(bitsOf(settled.h), ref.at("sh"));
     EXPECT_EQ(bitsOf(settled.c), ref.at("sc"));
     EXPECT_EQ(std::vector<std::uint32_t> {bitsOf(settled.dcX1)}, ref.at("sdc"));
@@ -151,6 +168,8 @@ TYPED_TEST_P(CompiledShapeTest, MatchesTheRuntimeSizedModelBitForBit)
     };
     for (const Case& k : {Case {false, true, 48}, Case {true, true, 7}, Case {false, false, 5}, Case {true, false, 48}})
     {
+        if (!sameBitsAsPortable(this->kTier, this->H, k.precise))
+            continue;
         SCOPED_TRACE(testing::Message() << "precise " << k.precise << " dc " << k.dcBlock << " block " << k.block);
         auto a = this->compiled();
         auto b = this->dynamic();
@@ -178,6 +197,8 @@ TYPED_TEST_P(CompiledShapeTest, SettlesLikeTheRuntimeSizedModel)
     for (const int maxIter : {12, 1, 0})
         for (const bool precise : {false, true})
         {
+            if (!sameBitsAsPortable(this->kTier, this->H, precise))
+                continue;
             SCOPED_TRACE(testing::Message() << "maxIter " << maxIter << " precise " << precise);
             auto a = this->compiled();
             auto b = this->dynamic();
@@ -238,8 +259,29 @@ TYPED_TEST_P(CompiledShapeTest, RestoreStateRefusesOtherShapesAndChangesNothing)
     EXPECT_EQ(bitsOf(this->run(*backend, frames, 13)), bitsOf(first));
 }
 
+TYPED_TEST_P(CompiledShapeTest, AnyBlockSplitGivesTheSameBits)
+{
+    const auto frames = makeInputs(this->In, this->H, this->L, this->kFrames);
+    for (const bool precise : {false, true})
+    {
+        SCOPED_TRACE(testing::Message() << "precise " << precise);
+        std::vector<std::uint32_t> whole;
+        for (const int block : {48, 1, 5, 16})
+        {
+            auto backend = this->compiled();
+            backend->prepare(48, 96000.0);
+            backend->setPreciseMath(precise);
+            const auto bits = bitsOf(this->run(*backend, frames, block));
+            if (whole.empty())
+                whole = bits;
+            EXPECT_EQ(bits, whole) << "block " << block;
+        }
+    }
+}
+
 REGISTER_TYPED_TEST_SUITE_P(CompiledShapeTest,
-                            FactoryBuildsTheBestTiersModel,
+                            FactoryBuildsTheDetectedTiersModel,
+                            AnyBlockSplitGivesTheSameBits,
                             WeightCountIsExact,
                             MatchesTheFloat32Reference,
                             MatchesTheRuntimeSizedModelBitForBit,

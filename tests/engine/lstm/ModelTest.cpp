@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace {
@@ -141,6 +142,46 @@ TEST(LstmModel, BeforePrepareTheBlockerOnlyDifferencesAndSettlingDoesNothing)
     EXPECT_EQ(after.h, before.h);
     EXPECT_EQ(after.c, before.c);
     EXPECT_EQ(after.dcX1, before.dcX1);
+}
+
+TEST(LstmModel, PrepareRefusesAnUnusableBlockSizeOrRate)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        int block;
+        double rate;
+    };
+    for (const Case& k : {Case {0, 48000.0}, Case {-1, 48000.0}, Case {64, 0.0}, Case {64, -48000.0}, Case {64, inf},
+                          Case {64, std::numeric_limits<double>::quiet_NaN()}})
+    {
+        SCOPED_TRACE(testing::Message() << k.block << " " << k.rate);
+        LstmModel<1, 8, 2, IsaTier::Baseline, false, true> model;
+        LstmState initial;
+        loadTestWeights(model, initial);
+        ASSERT_TRUE(model.prepare(32, 44100.0));
+        model.dcX1 = 0.5f;
+        EXPECT_FALSE(model.prepare(k.block, k.rate));
+        EXPECT_EQ(model.maxBlock, 32);
+        EXPECT_EQ(model.sampleRate, 44100.0);
+        EXPECT_EQ(model.dcCoeff, 0.99857628f);
+        EXPECT_EQ(model.dcX1, 0.5f);
+    }
+}
+
+TEST(LstmModel, HalfWeightModelBeforePrepareDoesNothing)
+{
+    LstmModel<1, 16, 1, IsaTier::Baseline, false, true> model;
+    LstmState initial;
+    loadTestWeights(model, initial);
+    std::vector<float> out(4, 7.0f);
+    const float in[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+    model.process(in, out.data(), 4);
+    EXPECT_EQ(out, std::vector<float>(4, 7.0f));
+    const LstmState after = model.saveState();
+    EXPECT_EQ(after.h, initial.h);
+    EXPECT_EQ(after.c, initial.c);
+    EXPECT_TRUE(model.layer1.halfW.empty());
 }
 
 TEST(LstmModel, SaveStateListsLayerOneFirst)

@@ -1,9 +1,12 @@
 // Settling in time and through the steady-state solvers: lengths, frames,
-// the solvers' iteration rules and the fallback.
+// the solvers' iteration rules and the fallback, for the models of every tier.
 
 #include "LstmTestNetworks.h"
+#include "TierSupport.h"
 
 #include "engine/lstm/PortableModels.h"
+#include "engine/lstm/avx/AvxModels.h"
+#include "engine/lstm/avx2/Avx2Models.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +18,32 @@ namespace {
 using namespace keldane_neural;
 using namespace keldane_neural::lstm;
 using namespace lstmtest;
+
+template <IsaTier T, int In, int H, int L>
+using TierModel = LstmModel<In, H, L, T, false, false>;
+
+template <class T>
+class TierFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!tierRunsHere(T::value))
+            GTEST_SKIP() << "this processor lacks tier " << static_cast<int>(T::value);
+    }
+};
+
+#define ZR_TIER_SUITE(Name)                                                                                             \
+    template <class T>                                                                                                  \
+    class Name : public TierFixture<T>                                                                                  \
+    {                                                                                                                   \
+    };                                                                                                                  \
+    TYPED_TEST_SUITE(Name, CompiledTiers)
+ZR_TIER_SUITE(SettleInTime);
+ZR_TIER_SUITE(SettleFrames);
+ZR_TIER_SUITE(SettleFast);
+ZR_TIER_SUITE(FixedPointSolve);
+ZR_TIER_SUITE(ReducedSolve);
 
 template <class Model>
 void loadTestWeights(Model& model)
@@ -35,7 +64,7 @@ void expectSameState(const Model& a, const Model& b)
     EXPECT_EQ(bitsOf(sa.dcY1), bitsOf(sb.dcY1));
 }
 
-TEST(SettleInTime, RunsExactlyTheRequestedFramesFromZero)
+TYPED_TEST(SettleInTime, RunsExactlyTheRequestedFramesFromZero)
 {
     // n = -1 means trunc(0.5 * rate); a run is the same however it is chunked.
     struct Case
@@ -45,7 +74,7 @@ TEST(SettleInTime, RunsExactlyTheRequestedFramesFromZero)
     };
     for (const Case& k : {Case {96000.0, 48000}, Case {44100.0, 22050}, Case {44101.0, 22050}})
     {
-        PortableModel<1, 8, 1> byDefault, byCount;
+        TierModel<TypeParam::value, 1, 8, 1> byDefault, byCount;
         loadTestWeights(byDefault);
         loadTestWeights(byCount);
         byDefault.prepare(256, k.rate);
@@ -57,7 +86,7 @@ TEST(SettleInTime, RunsExactlyTheRequestedFramesFromZero)
     }
 
     // 1000 frames in blocks of 256 equal 1000 frames processed by hand from zero.
-    PortableModel<2, 10, 2> settled, manual;
+    TierModel<TypeParam::value, 2, 10, 2> settled, manual;
     loadTestWeights(settled);
     loadTestWeights(manual);
     settled.prepare(256, 48000.0);
@@ -75,9 +104,9 @@ TEST(SettleInTime, RunsExactlyTheRequestedFramesFromZero)
     expectSameState(settled, manual);
 }
 
-TEST(SettleInTime, ZeroFramesOnlyClearsTheState)
+TYPED_TEST(SettleInTime, ZeroFramesOnlyClearsTheState)
 {
-    PortableModel<1, 12, 2> model;
+    TierModel<TypeParam::value, 1, 12, 2> model;
     loadTestWeights(model);
     model.prepare(64, 48000.0);
     model.dcX1 = 3.0f;
@@ -89,10 +118,10 @@ TEST(SettleInTime, ZeroFramesOnlyClearsTheState)
     EXPECT_NE(s.dcCoeff, 0.0f);
 }
 
-TEST(SettleFrames, ConditioningReadsOnlyTheFirstValueAndDefaultsToZero)
+TYPED_TEST(SettleFrames, ConditioningReadsOnlyTheFirstValueAndDefaultsToZero)
 {
     auto settledWith = [](const float* cond, int nCond) {
-        PortableModel<2, 8, 2> model;
+        TierModel<TypeParam::value, 2, 8, 2> model;
         loadTestWeights(model);
         model.prepare(64, 48000.0);
         model.settleFastWith(cond, nCond, 12, 1e-5f, 0.0f);
@@ -106,7 +135,7 @@ TEST(SettleFrames, ConditioningReadsOnlyTheFirstValueAndDefaultsToZero)
     EXPECT_EQ(settledWith(many, 3).h, settledWith(&one, 1).h);
 
     // With In = 1 the conditioning value has no effect.
-    PortableModel<1, 8, 1> a, b;
+    TierModel<TypeParam::value, 1, 8, 1> a, b;
     loadTestWeights(a);
     loadTestWeights(b);
     a.prepare(64, 48000.0);
@@ -119,9 +148,9 @@ TEST(SettleFrames, ConditioningReadsOnlyTheFirstValueAndDefaultsToZero)
     expectSameState(a, b);
 }
 
-TEST(SettleFast, SteadyStateHoldsAndPrimesTheBlocker)
+TYPED_TEST(SettleFast, SteadyStateHoldsAndPrimesTheBlocker)
 {
-    PortableModel<1, 20, 1> model;
+    TierModel<TypeParam::value, 1, 20, 1> model;
     loadTestWeights(model);
     model.prepare(64, 48000.0);
     model.setDcBlockEnabled(false);
@@ -140,7 +169,7 @@ TEST(SettleFast, SteadyStateHoldsAndPrimesTheBlocker)
     EXPECT_NEAR(out, 0.0f, 1e-5f);
 }
 
-TEST(SettleFast, FallsBackToSettlingInTimeBitForBit)
+TYPED_TEST(SettleFast, FallsBackToSettlingInTimeBitForBit)
 {
     struct Case
     {
@@ -151,12 +180,17 @@ TEST(SettleFast, FallsBackToSettlingInTimeBitForBit)
     for (const Case& k : {Case {"no iterations", 0, false}, Case {"layer 2 unsolvable", 12, true}})
     {
         SCOPED_TRACE(k.what);
-        PortableModel<2, 16, 2> fast, slow;
+        TierModel<TypeParam::value, 2, 16, 2> fast, slow;
         loadTestWeights(fast);
         loadTestWeights(slow);
+        // A NaN bias defeats both solvers of layer 2 with the precise
+        // activations (the fast ones of some tiers clamp a NaN to a number).
         if (k.poisonLayer2)
             for (auto* m : {&fast, &slow})
+            {
                 m->layer2.bias[0] = std::numeric_limits<float>::quiet_NaN();
+                m->setPreciseMath(true);
+            }
         fast.prepare(128, 8000.0);
         slow.prepare(128, 8000.0);
         const float cond = 0.5f;
@@ -166,9 +200,9 @@ TEST(SettleFast, FallsBackToSettlingInTimeBitForBit)
     }
 }
 
-TEST(SettleFast, NegativeToleranceActsLikeItsMagnitude)
+TYPED_TEST(SettleFast, NegativeToleranceActsLikeItsMagnitude)
 {
-    PortableModel<1, 16, 2> a, b;
+    TierModel<TypeParam::value, 1, 16, 2> a, b;
     loadTestWeights(a);
     loadTestWeights(b);
     a.prepare(64, 48000.0);
@@ -180,19 +214,19 @@ TEST(SettleFast, NegativeToleranceActsLikeItsMagnitude)
 
 // ---- the layer solvers ------------------------------------------------------
 
-TEST(FixedPointSolve, IterationRules)
+TYPED_TEST(FixedPointSolve, IterationRules)
 {
     const float frame = 0.3f;
     {
         // Zero weights: the zero state is steady and passes the first test,
         // even with tol = 0.
-        PortableModel<1, 8, 1> model;
+        TierModel<TypeParam::value, 1, 8, 1> model;
         model.layer1.h.assign(8, 7.0f);
         EXPECT_TRUE(model.solveLayerFixedPoint(model.layer1, &frame, 1, 0.0f));
         EXPECT_EQ(model.layer1.h, std::vector<float>(8, 0.0f));
         EXPECT_EQ(model.layer1.c, std::vector<float>(8, 0.0f));
     }
-    PortableModel<1, 8, 1> model;
+    TierModel<TypeParam::value, 1, 8, 1> model;
     loadTestWeights(model);
     model.layer1.h.assign(8, 7.0f);
     EXPECT_FALSE(model.solveLayerFixedPoint(model.layer1, &frame, 0, 1e-5f));
@@ -203,10 +237,10 @@ TEST(FixedPointSolve, IterationRules)
     EXPECT_TRUE(model.solveLayerFixedPoint(model.layer1, &frame, 12, 1e-5f));
 }
 
-TEST(ReducedSolve, IterationRulesAndRefusals)
+TYPED_TEST(ReducedSolve, IterationRulesAndRefusals)
 {
     const float frame = 0.3f;
-    PortableModel<1, 10, 1> model;
+    TierModel<TypeParam::value, 1, 10, 1> model;
     loadTestWeights(model);
     model.layer1.h.assign(10, 7.0f);
     EXPECT_FALSE(model.solveLayerReduced(model.layer1, &frame, 0, 1e-5f));
@@ -225,10 +259,10 @@ TEST(ReducedSolve, IterationRulesAndRefusals)
     EXPECT_FALSE(model.solveLayerReduced(model.layer1, &frame, 48, 1e-5f));
 }
 
-TEST(ReducedSolve, NaNInputMakesBothSolversGiveUp)
+TYPED_TEST(ReducedSolve, NaNInputMakesBothSolversGiveUp)
 {
     const float frame = std::numeric_limits<float>::quiet_NaN();
-    PortableModel<1, 12, 1> model;
+    TierModel<TypeParam::value, 1, 12, 1> model;
     loadTestWeights(model);
     EXPECT_FALSE(model.solveLayerFixedPoint(model.layer1, &frame, 12, 1e-5f));
     EXPECT_FALSE(model.solveLayerReduced(model.layer1, &frame, 48, 1e-5f));

@@ -1,7 +1,8 @@
 // The tier this process detects (ZR_EXPECTED_TIER, set by the QEMU runs), and
-// the compiled shapes running their portable models on every tier.
+// the factory building that tier's models (or the next tier's below it).
 
 #include "LstmTestNetworks.h"
+#include "TierSupport.h"
 
 #include "engine/IsaTier.h"
 #include "engine/LstmEngine.h"
@@ -24,24 +25,30 @@ TEST(CompiledShapeTier, DetectedTierIsTheExpectedOne)
     EXPECT_EQ(static_cast<int>(detectIsaTier()), std::stoi(expected));
 }
 
-TEST(CompiledShapeTier, TheProductShapesRunTheBestTierThatBuildsThem)
+TEST(CompiledShapeTier, FactoryRunsTheBestTierThatHasTheShape)
 {
-    // An AVX2+FMA processor (tier 4, or tier 5 while that tier builds nothing
-    // of its own) runs the AVX2 models; Haswell without FMA never reaches them.
-    for (const int hidden : {24, 16})
+    auto engine = LstmEngine::loadFromWeights(lstmtest::makeInfo(1, 24, 2), lstmtest::makeWeights(1, 24, 2));
+    ASSERT_TRUE(engine.has_value());
+    EXPECT_TRUE(engine->compiledShape());
+    EXPECT_EQ(engine->tier(), lstmtest::factoryTierFor(1, 24, 2));
+    // Tier 3 runs the AVX models, tier 4 (AVX2 with FMA) the AVX2 models; the
+    // SSE tiers never reach them.
+    switch (detectIsaTier())
     {
-        auto engine = LstmEngine::loadFromWeights(lstmtest::makeInfo(1, hidden, 2), lstmtest::makeWeights(1, hidden, 2));
-        ASSERT_TRUE(engine.has_value());
-        EXPECT_TRUE(engine->compiledShape());
-        EXPECT_EQ(engine->tier(), lstmtest::expectedCompiledTier(1, hidden, 2));
-        if (detectIsaTier() == IsaTier::Avx2)
-        {
+        case IsaTier::Avx:
+            EXPECT_EQ(engine->tier(), IsaTier::Avx);
+            break;
+        case IsaTier::Avx2:
             EXPECT_EQ(engine->tier(), IsaTier::Avx2);
-        }
-        if (!isaTierSupported(IsaTier::Avx2))
-        {
-            EXPECT_NE(engine->tier(), IsaTier::Avx2);
-        }
+            break;
+        case IsaTier::Baseline:
+        case IsaTier::Reserved:
+        case IsaTier::Sse42:
+            EXPECT_EQ(engine->tier(), IsaTier::Baseline);
+            break;
+        default:
+            EXPECT_NE(engine->tier(), IsaTier::Baseline);
+            break;
     }
 
     // Shapes without a compiled model still load, on the runtime-sized model.

@@ -1,11 +1,11 @@
 #!/usr/bin/python3
-"""Fails when a built engine file holds instructions a plain SSE4.1 processor
-cannot run (VEX/EVEX-encoded instructions, ymm/zmm/mask registers, FMA)
-outside the tier code, which alone may use them.
+"""Fails when a built file holds an instruction that its function may not use.
 
-Tier code is recognised by its symbols: the kernels of the namespaces
-kernels::avx, kernels::avx2 and kernels::avx512, and everything instantiated
-for IsaTier 3, 4 or 5 (printed by the demangler as (keldane_neural::IsaTier)3).
+Code outside the CPU tiers must run on a plain SSE4.1 processor: no VEX/EVEX
+encoding, no ymm/zmm/mask register, no FMA. Each tier's code is recognised by
+its symbols (its kernels' namespace, or IsaTier 3, 4 or 5 among the template
+arguments, printed by the demangler as (keldane_neural::IsaTier)3) and may use
+what its processors have, nothing more. A new tier adds one row to TIERS.
 
     objdump_scan.py [--objdump PATH] FILE...
     objdump_scan.py --self-test
@@ -15,59 +15,121 @@ import re
 import subprocess
 import sys
 
+# Instruction classes, from the weakest to the strongest.
+VEX = "VEX"          # VEX-encoded 128-bit and scalar (AVX)
+VEX256 = "VEX-256"   # ymm floating point, 128-bit lane moves (AVX)
+FMA = "FMA"
+F16C = "F16C"
+AVX2 = "AVX2"        # ymm integer, permutes across lanes, register broadcasts, gathers
+AVX512 = "AVX-512"   # zmm, mask registers, xmm/ymm16-31, EVEX-only mnemonics
+
+# (name, symbol pattern, instruction classes its functions may use)
+TIERS = [
+    ("avx", r"kernels::avx::|IsaTier\)3\b|IsaTier::Avx\b", {VEX, VEX256}),
+    ("avx2", r"kernels::avx2::|IsaTier\)4\b|IsaTier::Avx2\b", {VEX, VEX256, FMA, F16C, AVX2}),
+    ("avx512", r"kernels::avx512::|IsaTier\)5\b|IsaTier::Avx512\b", {VEX, VEX256, FMA, F16C, AVX2, AVX512}),
+]
+
 FUNCTION = re.compile(r"^[0-9a-f]+ <(.*)>:$")
 INSTRUCTION = re.compile(r"^\s+[0-9a-f]+:\s+(\S+)\s*(.*)$")
-WIDE_REGISTER = re.compile(r"%(ymm|zmm)\d+|%k[0-7]\b")
-TIER_SYMBOL = re.compile(r"kernels::avx(2|512)?::|IsaTier\)[345]\b|IsaTier::Avx")
+YMM = re.compile(r"%ymm\d+")
+AVX512_REGISTER = re.compile(r"%zmm\d+|%k[0-7]\b|%[xy]mm(1[6-9]|2\d|3[01])\b|\{%k[0-7]\}")
 # Mnemonics that begin with "v" but are not VEX/EVEX vector instructions.
 NOT_VECTOR = {"verr", "verw", "vmcall", "vmlaunch", "vmresume", "vmxoff", "vmxon", "vmread", "vmwrite",
               "vmptrld", "vmptrst", "vmclear", "vmfunc", "vmrun", "vmload", "vmsave", "vmmcall"}
+# Integer-looking "vp" mnemonics that AVX has in 256 bits.
+AVX_VP_256 = {"vptest", "vpermilps", "vpermilpd"}
+AVX2_ONLY = re.compile(r"^(vperm(d|q|ps|pd|2i128|t2|i2)|vinserti128|vextracti128|vpbroadcast|vgather|vpgather"
+                       r"|vpmaskmov|vps[lr]lv|vpsrav|vpblendd|vbroadcasti128)")
+AVX512_ONLY = re.compile(r"^(k[a-z]+|v.*(32x4|64x2|32x8|64x4)$|vpermt2|vpermi2|vpternlog|vrcp14|vrsqrt14|vrndscale"
+                         r"|vcompress|vexpand|vfixupimm|vgetexp|vgetmant|vscalef|vprol|vpror|vpmov[a-z]*[bwdq]$"
+                         r"|vcvt[a-z]*2u|vcvtu|vreduce|vrange|vfpclass|vpconflict|vplzcnt|vpabsq|vpmaxsq|vpminsq)")
 
 
-def offending(mnemonic, operands):
+def instruction_class(mnemonic, operands):
+    """The class an instruction needs, or None for plain SSE/x86 code."""
     name = mnemonic.split(".")[0]
-    if WIDE_REGISTER.search(operands):
-        return "wide register"
-    if name.startswith("v") and name not in NOT_VECTOR:
-        return "FMA" if "fmadd" in name or "fmsub" in name or "fnm" in name else "VEX/EVEX"
-    return None
+    if AVX512_REGISTER.search(operands):
+        return AVX512
+    is_vector = name.startswith("v") and name not in NOT_VECTOR
+    if name.startswith("k") and re.match(r"^k(mov|and|or|xor|not|shift|test|add|unpck)", name):
+        return AVX512
+    if not is_vector:
+        return AVX2 if YMM.search(operands) else None
+    if AVX512_ONLY.match(name):
+        return AVX512
+    if "fmadd" in name or "fmsub" in name or "fnmadd" in name or "fnmsub" in name:
+        return FMA
+    if name in ("vcvtph2ps", "vcvtps2ph"):
+        return F16C
+    if AVX2_ONLY.match(name):
+        return AVX2
+    if YMM.search(operands):
+        if name.startswith("vp") and name not in AVX_VP_256:
+            return AVX2
+        if name in ("vbroadcastss", "vbroadcastsd") and operands.startswith("%xmm"):
+            return AVX2
+        return VEX256
+    return VEX
+
+
+def allowed_for(function):
+    """(tier name, allowed classes) for a function symbol; portable code has none."""
+    for name, pattern, allowed in TIERS:
+        if re.search(pattern, function):
+            return name, allowed
+    return "portable", set()
 
 
 def scan(lines):
     """Returns (offences, functions seen) for objdump -d -C output lines."""
     offences, function, functions = [], "?", 0
+    tier, allowed = "portable", set()
     for line in lines:
         m = FUNCTION.match(line)
         if m:
             function = m.group(1)
+            tier, allowed = allowed_for(function)
             functions += 1
             continue
         m = INSTRUCTION.match(line)
-        if not m or TIER_SYMBOL.search(function):
+        if not m:
             continue
-        why = offending(m.group(1), m.group(2))
-        if why:
-            offences.append("%s: %s in %s" % (why, line.strip(), function))
+        needed = instruction_class(m.group(1), m.group(2))
+        if needed and needed not in allowed:
+            offences.append("%s in %s code: %s in %s" % (needed, tier, line.strip(), function))
     return offences, functions
 
 
 def self_test():
-    sample = [
-        "0000000000001000 <keldane_neural::lstm::kernels::baseline::lstmCellForward<1, 8, false, float>(...)>:",
-        "    1000:\tmulps  %xmm0,%xmm1",
-        "    1004:\tvfmadd231ps %xmm2,%xmm3,%xmm4",
-        "0000000000002000 <keldane_neural::lstm::kernels::avx2::lstmCellForward<1, 8, false, float>(...)>:",
-        "    2000:\tvfmadd231ps %ymm2,%ymm3,%ymm4",
-        "0000000000003000 <shared()>:",
-        "    3000:\tvmovups %ymm0,(%rdi)",
-        "    3004:\tvzeroupper",
-        "    3008:\tverw   (%rax)",
+    cases = [
+        # (function, instruction, offence expected)
+        ("keldane_neural::lstm::kernels::baseline::lstmCellForward<1, 8, false, float>(...)", "mulps  %xmm0,%xmm1", False),
+        ("keldane_neural::lstm::kernels::baseline::lstmCellForward<1, 8, false, float>(...)", "vfmadd231ps %xmm2,%xmm3,%xmm4", True),
+        ("shared()", "vmovups %ymm0,(%rdi)", True),
+        ("shared()", "vzeroupper", True),
+        ("shared()", "verw   (%rax)", False),
+        ("void keldane_neural::lstm::kernels::avx::lstmCellForward<1, 16, false, float>(...)", "vmulps %ymm1,%ymm2,%ymm3", False),
+        ("void keldane_neural::lstm::kernels::avx::lstmCellForward<1, 16, false, float>(...)", "vbroadcastss (%rax),%ymm1", False),
+        ("void keldane_neural::lstm::kernels::avx::lstmCellForward<1, 16, false, float>(...)", "vbroadcastss %xmm0,%ymm1", True),
+        ("void keldane_neural::lstm::kernels::avx::lstmCellForward<1, 16, false, float>(...)", "vfmadd231ps %ymm2,%ymm3,%ymm4", True),
+        ("void keldane_neural::lstm::kernels::avx::lstmCellForward<1, 16, false, float>(...)", "vpaddd %ymm2,%ymm3,%ymm4", True),
+        ("void keldane_neural::lstm::kernels::avx::lstmCellForward<1, 16, false, float>(...)", "vpaddd %xmm2,%xmm3,%xmm4", False),
+        ("void keldane_neural::lstm::kernels::avx::lstmCellForward<1, 16, false, float>(...)", "vcvtps2ph $0x4,%ymm0,%xmm1", True),
+        ("keldane_neural::lstm::LstmModel<1, 16, 1, (keldane_neural::IsaTier)3, false, false>::process(float const*, float*, int)", "vaddss %xmm0,%xmm1,%xmm1", False),
+        ("keldane_neural::lstm::LstmModel<1, 16, 1, (keldane_neural::IsaTier)3, false, false>::process(float const*, float*, int)", "vaddps %zmm0,%zmm1,%zmm1", True),
+        ("void keldane_neural::lstm::kernels::avx2::lstmCellForward<1, 16, false, float>(...)", "vfmadd231ps %ymm2,%ymm3,%ymm4", False),
+        ("void keldane_neural::lstm::kernels::avx2::lstmCellForward<1, 16, false, float>(...)", "vcvtph2ps (%rax),%ymm1", False),
+        ("void keldane_neural::lstm::kernels::avx2::lstmCellForward<1, 16, false, float>(...)", "vaddps %zmm0,%zmm1,%zmm1", True),
+        ("void keldane_neural::lstm::kernels::avx512::lstmCellForward<1, 16, false, float>(...)", "vfmadd231ps %zmm0,%zmm1,%zmm2{%k1}", False),
+        ("void keldane_neural::lstm::kernels::avx512::lstmCellForward<1, 16, false, float>(...)", "kmovw  %eax,%k1", False),
+        ("shared()", "kmovw  %eax,%k1", True),
     ]
-    offences, functions = scan(sample)
-    assert functions == 3, functions
-    assert len(offences) == 3, offences
-    assert offences[0].startswith("FMA") and "baseline" in offences[0]
-    print("self-test passed")
+    for function, instruction, expected in cases:
+        offences, functions = scan(["0000000000001000 <%s>:" % function, "    1000:\t%s" % instruction])
+        assert functions == 1, functions
+        assert bool(offences) == expected, (function, instruction, offences)
+    print("self-test passed (%d cases)" % len(cases))
 
 
 def main(argv):
@@ -90,7 +152,7 @@ def main(argv):
         for offence in offences[:40]:
             print("%s: %s" % (path, offence))
         if offences:
-            print("%s: %d instruction(s) outside tier code need more than SSE4.1" % (path, len(offences)))
+            print("%s: %d instruction(s) beyond what their code may use" % (path, len(offences)))
             failed = True
         else:
             print("%s: %d functions, clean" % (path, functions))
