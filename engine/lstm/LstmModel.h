@@ -323,7 +323,7 @@ public:
         for (int k = 0; k < maxIter; ++k)
         {
             step(z, G);
-            const float r2 = TierPolicy<Tier>::template residualSquaredNorm<N>(G.data(), z.data(), F.data());
+            const float r2 = SolverSumsFor<Tier>::template residualSquaredNorm<N>(G.data(), z.data(), F.data());
             if (tol2 >= r2)
             {
                 std::copy_n(z.begin(), Hidden, layer.h.begin());
@@ -386,7 +386,7 @@ public:
             return true;
         };
         const auto squaredResidual = [](const Vec& g, const Vec& hv, Vec& f) noexcept {
-            return TierPolicy<Tier>::template residualSquaredNorm<N>(g.data(), hv.data(), f.data());
+            return SolverSumsFor<Tier>::template residualSquaredNorm<N>(g.data(), hv.data(), f.data());
         };
 
         Vec h {}, G {}, cs {}, F {}, hp {}, Gp {}, cp {}, d {}, ht {}, Gt {}, ct {}, Ft {};
@@ -423,7 +423,7 @@ public:
             float rt = 0.0f;
             for (int trial = 0; trial < kBacktrackingTrials; ++trial)
             {
-                TierPolicy<Tier>::template lineSearchTrial<N>(h.data(), d.data(), alpha, ht.data());
+                SolverSumsFor<Tier>::template lineSearchTrial<N>(h.data(), d.data(), alpha, ht.data());
                 if (!reducedMap(ht, Gt, ct))
                     return false;
                 rt = squaredResidual(Gt, ht, Ft);

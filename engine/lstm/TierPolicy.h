@@ -12,6 +12,7 @@
 //   template <int Hidden>
 //   static float headSum(const float* head, float headBias, const float* h) noexcept;
 //   static void dcBlock(float* out, int n, float coeff, float& x1, float& y1) noexcept;
+// and, where the tier fuses them (else the portable ones serve, SolverSumsFor):
 //   template <int N>   // r = g - z; returns the sum of r[k]^2 in ascending k
 //   static float residualSquaredNorm(const float* g, const float* z, float* r) noexcept;
 //   template <int N>   // t = h - alpha * d, the solvers' line-search trial
@@ -47,6 +48,8 @@
 
 #include "engine/IsaTier.h"
 #include "engine/lstm/BaselineKernels.h"
+
+#include <type_traits>
 
 namespace keldane_neural::lstm {
 
@@ -113,6 +116,18 @@ struct TierPolicy<IsaTier::Baseline>
         y1 = py;
     }
 };
+
+/// Whether a tier's policy has its own solver sums (the fused tiers); the
+/// others use the portable ones, every product rounded by itself.
+template <IsaTier Tier>
+concept HasOwnSolverSums = requires(const float* in, float* out) {
+    TierPolicy<Tier>::template residualSquaredNorm<1>(in, in, out);
+    TierPolicy<Tier>::template lineSearchTrial<1>(in, in, 1.0f, out);
+};
+
+/// The squared norms and line-search trials of the steady-state solvers.
+template <IsaTier Tier>
+using SolverSumsFor = std::conditional_t<HasOwnSolverSums<Tier>, TierPolicy<Tier>, TierPolicy<IsaTier::Baseline>>;
 
 /// The kernels a model of this tier and hidden size runs: the tier's own when
 /// it has them for that size, the portable ones otherwise (every tier runs the

@@ -13,18 +13,11 @@ namespace keldane_neural::lstm {
 template <int In, int Hidden, int Layers>
 using Avx2Model = LstmModel<In, Hidden, Layers, IsaTier::Avx2, false, false>;
 
-#define ZR_AVX2_FLAGGED_SHAPES(X)                                                                                       \
-    X(2, 48, 1, true, false)                                                                                            \
-    X(1, 16, 1, false, true)                                                                                            \
-    X(1, 24, 1, false, true)                                                                                            \
-    X(2, 48, 1, true, true)                                                                                             \
-    X(1, 8, 2, false, true)
-
 #define ZR_AVX2_DECLARE_MODEL(In, H, L) extern template class LstmModel<In, H, L, IsaTier::Avx2, false, false>;
 KN_LSTM_COMPILED_SHAPES(ZR_AVX2_DECLARE_MODEL)
 #undef ZR_AVX2_DECLARE_MODEL
 #define ZR_AVX2_DECLARE_FLAGGED(In, H, L, Skip, Half) extern template class LstmModel<In, H, L, IsaTier::Avx2, Skip, Half>;
-ZR_AVX2_FLAGGED_SHAPES(ZR_AVX2_DECLARE_FLAGGED)
+KN_LSTM_FLAGGED_SHAPES(ZR_AVX2_DECLARE_FLAGGED)
 #undef ZR_AVX2_DECLARE_FLAGGED
 
 } // namespace keldane_neural::lstm

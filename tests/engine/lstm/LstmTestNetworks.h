@@ -4,9 +4,7 @@
 // single precision) for the weights and the inputs. Also the reader of the
 // committed reference vectors.
 
-#include "engine/IsaTier.h"
 #include "engine/LstmTypes.h"
-#include "engine/lstm/TierShapes.h"
 
 #include <cstdint>
 #include <cstring>
@@ -67,23 +65,6 @@ inline std::vector<float> makeInputs(int in, int hidden, int layers, int frames)
     for (float& v : x)
         v = rng.value(700);
     return x;
-}
-
-/// The tier whose model the factory builds for a compiled shape here: the
-/// detected tier when it has a model of that shape, else the next tier down
-/// that has one, else the portable model.
-inline keldane_neural::IsaTier expectedCompiledTier(int in, int hidden, int layers)
-{
-    using keldane_neural::IsaTier;
-    namespace lstm = keldane_neural::lstm;
-    const int detected = static_cast<int>(keldane_neural::detectIsaTier());
-    if (detected >= 5 && lstm::avx512ShapeBuilder(in, hidden, layers) != nullptr)
-        return IsaTier::Avx512;
-    if (detected >= 4 && lstm::avx2ShapeBuilder(in, hidden, layers) != nullptr)
-        return IsaTier::Avx2;
-    if (detected >= 3 && lstm::avxShapeBuilder(in, hidden, layers) != nullptr)
-        return IsaTier::Avx;
-    return IsaTier::Baseline;
 }
 
 inline keldane_neural::lstm::LstmNamInfo makeInfo(int in, int hidden, int layers, bool skip = false)

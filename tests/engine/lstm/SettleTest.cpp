@@ -6,6 +6,7 @@
 
 #include "engine/lstm/PortableModels.h"
 #include "engine/lstm/avx/AvxModels.h"
+#include "engine/lstm/avx2/Avx2Models.h"
 
 #include <gtest/gtest.h>
 

@@ -23,7 +23,7 @@ struct Tier
 };
 
 /// Every tier with compiled models.
-using CompiledTiers = ::testing::Types<Tier<IsaTier::Baseline>, Tier<IsaTier::Avx>>;
+using CompiledTiers = ::testing::Types<Tier<IsaTier::Baseline>, Tier<IsaTier::Avx>, Tier<IsaTier::Avx2>>;
 
 /// The portable tier runs everywhere; the others where the processor has them.
 inline bool tierRunsHere(IsaTier tier)
