@@ -171,6 +171,11 @@ public:
                 const auto found = perSample.find(std::string(tier.name) + "/" + shapeName(shape));
                 return found == perSample.end() ? -1.0 : found->second * 1e9;
             };
+            bool any = false;
+            for (const BenchTier& tier : kTiers)
+                any = any || timeOf(tier) >= 0.0;
+            if (!any)
+                continue;
             std::printf("%-10s", shapeName(shape).c_str());
             for (const BenchTier& tier : kTiers)
                 timeOf(tier) < 0.0 ? std::printf(" %10s", "-") : std::printf(" %10.1f", timeOf(tier));

@@ -29,6 +29,8 @@
 //       #pragma GCC target("avx")          // the tier's set, e.g. "avx2,fma,f16c"
 //       ...
 //       #pragma GCC pop_options
+//     (clang spells the region "#pragma clang attribute push(...)": see
+//     avx/AvxKernels.cpp);
 //     GCC attaches the target to the functions declared in that region only:
 //     a shared inline function or template that a kernel calls keeps the
 //     portable target wherever it is instantiated;

@@ -1,16 +1,20 @@
 // The AVX tier's cell kernels and fast activations. The only code of the tier
 // compiled for AVX: everything shared is included first, at the portable
-// instruction level, and only the definitions between push_options and
-// pop_options get the AVX target (the precise update they call stays the one
-// portable copy).
+// instruction level, and only the definitions between the push and the pop
+// below get the AVX target (the precise update they call stays the one
+// portable copy). GCC and clang spell the region differently.
 
 #include "engine/lstm/Activations.h"
 #include "engine/lstm/avx/AvxKernels.h"
 
 #include <immintrin.h>
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx,no-fma,no-avx2,no-f16c")
+#endif
 
 namespace keldane_neural::lstm::kernels::avx {
 
@@ -137,4 +141,8 @@ KN_LSTM_AVX_LAYERS(KN_LSTM_AVX_DEFINE_KERNELS_OF_LAYER)
 
 } // namespace keldane_neural::lstm::kernels::avx
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif

@@ -1,7 +1,9 @@
-// After prepare, processing and restoring a state allocate nothing. This
-// program replaces the global operator new to count allocations.
+// After prepare, processing and restoring a state allocate nothing, on the
+// models of the tier the factory picks here. This program replaces the
+// global operator new to count allocations.
 
 #include "LstmTestNetworks.h"
+#include "TierSupport.h"
 
 #include "engine/LstmEngine.h"
 
@@ -46,6 +48,7 @@ TEST(CompiledShapeAllocation, ProcessAndRestoreStateAllocateNothingAfterPrepare)
                                                   makeWeights(k.in, k.hidden, k.layers));
         ASSERT_TRUE(engine.has_value());
         ASSERT_TRUE(engine->compiledShape());
+        EXPECT_EQ(engine->tier(), factoryTierFor(k.in, k.hidden, k.layers));
         engine->prepare(64, 96000.0);
         engine->settleFast(0.0f);
         const LstmState settled = engine->saveState();
