@@ -3,6 +3,7 @@
 #include <expat.h>
 
 #include <climits>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,7 @@ namespace
 class TreeBuilder
 {
 public:
-    TreeBuilder (XML_Parser p, const XmlLimits& l) : parser (p), limits (l)
+    TreeBuilder (XML_Parser p, const char* d, std::size_t s, const XmlLimits& l) : parser (p), data (d), size (s), limits (l)
     {
         XML_SetUserData (parser, this);
         XML_SetElementHandler (parser, onStart, onEnd);
@@ -39,6 +40,16 @@ private:
     };
 
     static TreeBuilder& from (void* userData) { return *static_cast<TreeBuilder*> (userData); }
+
+    // An empty-element tag ("<a/>") adds no level: it can hold nothing.
+    bool atEmptyElementTag() const
+    {
+        const auto start = XML_GetCurrentByteIndex (parser);
+        const auto count = XML_GetCurrentByteCount (parser);
+        if (start < 0 || count < 2 || static_cast<std::size_t> (start) + static_cast<std::size_t> (count) > size)
+            return false;
+        return data[start + count - 2] == '/';
+    }
 
     void fail (const juce::String& reason)
     {
@@ -82,7 +93,7 @@ private:
             return;
 
         self.flushText();
-        if (static_cast<int> (self.open.size()) >= self.limits.maxDepth)
+        if (static_cast<int> (self.open.size()) >= self.limits.maxDepth && ! self.atEmptyElementTag())
             return self.fail ("elements nested deeper than " + juce::String (self.limits.maxDepth) + " levels");
         if (! self.countNode())
             return;
@@ -168,6 +179,8 @@ private:
     }
 
     XML_Parser parser;
+    const char* data;
+    std::size_t size;
     const XmlLimits& limits;
     std::vector<OpenElement> open;
     std::string text, cdata;
@@ -207,8 +220,14 @@ XmlReadResult readUntrustedXml (const void* data, std::size_t size, const XmlLim
     }
     XML_SetParamEntityParsing (parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
 
-    TreeBuilder builder (parser.get(), limits);
-    const auto status = XML_Parse (parser.get(), static_cast<const char*> (data), static_cast<int> (size), XML_TRUE);
+    // White space before the XML declaration, which expat refuses, is read past.
+    auto* text = static_cast<const char*> (data);
+    std::size_t start = (size >= 3 && std::memcmp (text, "\xef\xbb\xbf", 3) == 0) ? 3 : 0;
+    while (start < size && (text[start] == ' ' || text[start] == '\t' || text[start] == '\r' || text[start] == '\n'))
+        ++start;
+
+    TreeBuilder builder (parser.get(), text + start, size - start, limits);
+    const auto status = XML_Parse (parser.get(), text + start, static_cast<int> (size - start), XML_TRUE);
 
     if (builder.failed())
     {

@@ -14,6 +14,8 @@
 // encoding ignored: the bytes are UTF-8). References are only the five predefined entities
 // and character references.
 //
+// A byte-order mark and white space before the first markup are read past.
+//
 // Refused, with the reason in `error`:
 //   - more bytes than limits.maxBytes, elements nested deeper than limits.maxDepth, more
 //     elements or attributes than the limits allow;
@@ -34,7 +36,7 @@ namespace keldane
 struct XmlLimits
 {
     std::size_t maxBytes = 8 * 1024 * 1024;
-    int maxDepth = 32;                   // the root element is depth 1
+    int maxDepth = 32;                   // the root element is depth 1; an empty-element tag ("<a/>") adds none
     int maxElements = 100000;            // in the whole document
     int maxAttributes = 100000;          // in the whole document
     int maxAttributesPerElement = 1024;

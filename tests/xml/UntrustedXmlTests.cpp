@@ -60,6 +60,7 @@ TEST (UntrustedXml, ReadsTheSameTreeAsTheFrameworkParser)
 
     // A byte-order mark, which the framework's parser does not take, is read past.
     EXPECT_NE (read ("\xef\xbb\xbf<a/>").root, nullptr);
+    EXPECT_NE (read ("\xef\xbb\xbf \r\n<?xml version=\"1.0\"?><a/>").root, nullptr);
 }
 
 TEST (UntrustedXml, RefusesMalformedDocumentsWithTheReason)
@@ -86,6 +87,8 @@ TEST (UntrustedXml, LimitsAreTheLastAllowedCount)
     const Case cases[] = {
         { "depth 32", nested (32), {}, nullptr },
         { "depth 33", nested (33), {}, "nested deeper than 32 levels" },
+        { "an empty-element tag at 33", repeatedXml ("", "<a>", 32, "<b/>" + repeatedXml ("", "</a>", 32)), {}, nullptr },
+        { "text at 33", repeatedXml ("", "<a>", 32, "t" + repeatedXml ("", "</a>", 32)), {}, nullptr },
         { "depth 4 of 4", nested (4), { .maxDepth = 4 }, nullptr },
         { "depth 5 of 4", nested (5), { .maxDepth = 4 }, "nested deeper than 4 levels" },
         { "10 elements of 10", tiny, { .maxElements = 10 }, nullptr },
