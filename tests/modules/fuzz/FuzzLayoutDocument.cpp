@@ -19,7 +19,8 @@ struct NoAssets : public KeldaneDigital::UILoading::ImageLoader
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static const juce::ScopedJuceInitialiser_GUI gui;
+    // Kept for the life of the process: torn down among the static destructors it crashes.
+    [[maybe_unused]] static const auto* gui = new juce::ScopedJuceInitialiser_GUI();
     static const NoAssets assets;
 
     juce::Component panel;
