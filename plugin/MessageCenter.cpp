@@ -1,6 +1,6 @@
 #include "plugin/MessageCenter.h"
 
-#include "SafeXml.h"
+#include "xml/UntrustedXml.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -210,11 +210,8 @@ juce::ValueTree MessageCenter::parseMarkerText (const juce::String& text)
 
 juce::ValueTree MessageCenter::parseMarkerBytes (const void* data, size_t size)
 {
-    // The file is outside input: the strict check refuses invalid UTF-8, deep nesting
-    // and anything JUCE's parser would only recover from, before that parser sees it.
-    if (data == nullptr || size > (size_t) maxMarkerFileBytes)
-        return {};
-    if (auto xml = parseUntrustedXml (static_cast<const char*> (data), size, maxMarkerDepth))
+    // The file is outside input: anything but a plain, well-formed document is refused.
+    if (auto xml = parseUntrustedXml (data, size, { .maxBytes = (size_t) maxMarkerFileBytes, .maxDepth = maxMarkerDepth }))
         return juce::ValueTree::fromXml (*xml);
     return {};
 }

@@ -1,6 +1,9 @@
 #include "plugin/Processor.h"
 
 #include "dsp/InCircuitPath.h"
+#include "xml/UntrustedXml.h"
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -225,7 +228,19 @@ void Processor::getStateInformation (juce::MemoryBlock& destData)
 
 void Processor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+    // The host's chunk is outside input: the framework's wrapper (magic, text length), then the
+    // UTF-8 text and a closing NUL, read by our parser rather than the framework's.
+    constexpr juce::uint32 xmlChunkMagic = 0x21324356;
+    if (data == nullptr || sizeInBytes < 8 || juce::ByteOrder::littleEndianInt (data) != xmlChunkMagic)
+        return;
+
+    const auto* text = static_cast<const char*> (data) + 8;
+    auto length = std::min (static_cast<std::size_t> (juce::ByteOrder::littleEndianInt (text - 4)),
+                            static_cast<std::size_t> (sizeInBytes - 8));
+    while (length > 0 && text[length - 1] == '\0')
+        --length;
+
+    if (auto xml = parseUntrustedXml (text, length))
         parameters.replaceState (juce::ValueTree::fromXml (*xml));
 }
 

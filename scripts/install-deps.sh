@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config
-  juce-modules-source nlohmann-json3-dev
+  juce-modules-source nlohmann-json3-dev libexpat1-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
   libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev fonts-dejavu-core
 )

@@ -2,7 +2,7 @@
 
 #include "State.h"
 
-#include "SafeXml.h"
+#include "xml/UntrustedXml.h"
 
 namespace keldane
 {
@@ -22,7 +22,8 @@ std::unique_ptr<juce::XmlElement> readConfigXml (const juce::File& file)
     if (! file.loadFileAsData (bytes) || static_cast<juce::int64> (bytes.getSize()) > maxConfigBytes)
         return {};
 
-    return parseUntrustedXml (static_cast<const char*> (bytes.getData()), bytes.getSize(), maxConfigNesting);
+    return parseUntrustedXml (bytes.getData(), bytes.getSize(),
+                              { .maxBytes = static_cast<std::size_t> (maxConfigBytes), .maxDepth = maxConfigNesting });
 }
 } // namespace
 

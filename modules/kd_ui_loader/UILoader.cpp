@@ -3,6 +3,7 @@
 #include "FileAssetImageLoader.h"
 #include "BuiltInFactories.h"
 #include "gantrix_smoothresizing/ComponentResizer.h"
+#include "xml/UntrustedXml.h"
 
 #include <cmath>
 
@@ -81,9 +82,19 @@ void UILoader::applyProportionalResize()
     }
 }
 
+std::unique_ptr<juce::XmlElement> UILoader::readLayoutDocument (const juce::String& documentText)
+{
+    // A layout document is a few kilobytes; the pack it comes from is outside input.
+    keldane::XmlLimits limits;
+    limits.maxBytes = 1 << 20;
+    limits.maxElements = 4096;
+    limits.maxAttributesPerElement = 256;
+    return keldane::parseUntrustedXml (documentText.toRawUTF8(), documentText.getNumBytesAsUTF8(), limits);
+}
+
 void UILoader::parseXML (const juce::String& documentText)
 {
-    const auto root = juce::parseXML (documentText);
+    const auto root = readLayoutDocument (documentText);
     if (root == nullptr)
         return;
 

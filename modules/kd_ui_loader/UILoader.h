@@ -52,6 +52,11 @@ public:
         Text that is not XML changes nothing. */
     void parseXML (const juce::String& documentText);
 
+    /** The document's root element, or null when the text is refused: not well-formed
+        UTF-8 XML, a document type declaration, over 1 MB, nested deeper than 32 levels,
+        more than 4096 elements or 256 attributes on one element. */
+    static std::unique_ptr<juce::XmlElement> readLayoutDocument (const juce::String& documentText);
+
     static ComponentMetadata parseElement (const juce::XmlElement* element);
     static void applyMetadataToProperties (juce::Component* component, const ComponentMetadata& metadata);
 

@@ -3,7 +3,7 @@
 #include "PresetManager.h"
 
 #include "FolderUtils.h"
-#include "SafeXml.h"
+#include "xml/UntrustedXml.h"
 
 namespace keldane
 {
@@ -33,7 +33,8 @@ juce::ValueTree readLibraryTree (const juce::File& file)
     if (static_cast<std::int64_t> (bytes.getSize()) > maxLibraryBytes)
         return {};
 
-    if (auto xml = parseUntrustedXml (static_cast<const char*> (bytes.getData()), bytes.getSize(), maxLibraryDepth))
+    if (auto xml = parseUntrustedXml (bytes.getData(), bytes.getSize(),
+                                      { .maxBytes = static_cast<std::size_t> (maxLibraryBytes), .maxDepth = maxLibraryDepth }))
         return juce::ValueTree::fromXml (*xml);
     return {};
 }

@@ -3,7 +3,7 @@
 #include "AppDataDir.h"
 #include "BoundedTreeReader.h"
 #include "FolderUtils.h"
-#include "SafeXml.h"
+#include "xml/UntrustedXml.h"
 
 #include <cstring>
 
@@ -105,8 +105,10 @@ juce::ValueTree PresetStore::parse (const void* data, std::size_t size)
     if (i < size && bytes[i] == '<')
     {
         // XML, decoded from after the byte-order mark.
-        const auto* text = reinterpret_cast<const char*> (bytes + start);
-        if (auto xml = parseUntrustedXml (text, size - start, kMaxDepth))
+        XmlLimits limits;
+        limits.maxBytes = static_cast<std::size_t> (kDefaultMaxBytes) * 16;
+        limits.maxDepth = kMaxDepth;
+        if (auto xml = parseUntrustedXml (bytes + start, size - start, limits))
             return juce::ValueTree::fromXml (*xml);
         return {};
     }

@@ -184,6 +184,15 @@ TEST (PluginE2E, IdentityAsTheFactoryReportsIt)
     EXPECT_TRUE (bundle().getChildFile ("Contents/x86_64-linux").isDirectory());
 }
 
+TEST (PluginE2E, OneProgramNamedDefault)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_EQ (plugin->getNumPrograms(), 1);
+    EXPECT_EQ (plugin->getProgramName (0), "Default");
+    EXPECT_EQ (plugin->getCurrentProgram(), 0);
+}
+
 TEST (PluginE2E, AcceptsStereoAndMonoOnly)
 {
     auto plugin = loadPlugin();

@@ -8,6 +8,8 @@
 #include "kd_ui_loader/TweenableComponent.h"
 #include "kd_ui_loader/UILoader.h"
 
+#include "tests/support/MalformedXml.h"
+
 #include <gtest/gtest.h>
 
 using namespace KeldaneDigital::UILoading;
@@ -165,6 +167,34 @@ TEST_F (UILoaderTest, MissingOrBadDocumentsLeaveTheTargetAlone)
     load ("this is not xml <<<");
     EXPECT_EQ (target.getNumChildComponents(), 0);
     EXPECT_EQ (loader->getDocumentWidth(), 0);
+}
+
+// A malformed document replaces nothing: the panel keeps what the last good document built.
+// Among these is a processing instruction followed by text inside the root, on which loading
+// once never returned.
+TEST_F (UILoaderTest, MalformedDocumentsLeaveTheLoadedPanel)
+{
+    load (R"(<UI width="200" height="100"><PLACEHOLDER name="p" x="10" y="10" width="50" height="50"/></UI>)");
+    ASSERT_NE (named ("p"), nullptr);
+
+    for (const auto& c : keldane::test::malformedXmlCases())
+    {
+        loader->parseXML (juce::String::fromUTF8 (c.bytes.data(), (int) c.bytes.size()));
+        EXPECT_EQ (target.getNumChildComponents(), 1) << c.name;
+        EXPECT_NE (named ("p"), nullptr) << c.name;
+        EXPECT_EQ (loader->getDocumentWidth(), 200) << c.name;
+    }
+}
+
+TEST (UILoader, ShippedLayoutReadsToTheFrameworkParsersTree)
+{
+    const auto text = juce::File (ZR_SHIPPED_LAYOUT).loadFileAsString();
+    const auto ours = UILoader::readLayoutDocument (text);
+    const auto theirs = juce::parseXML (text);
+    ASSERT_NE (ours, nullptr);
+    ASSERT_NE (theirs, nullptr);
+    EXPECT_TRUE (ours->isEquivalentTo (theirs.get(), false));
+    EXPECT_GT (ours->getNumChildElements(), 5);
 }
 
 TEST_F (UILoaderTest, DocumentWithoutSizeKeepsEmptyBounds)

@@ -2,6 +2,8 @@
 
 #include "dsp/InCircuitPath.h"
 
+#include "tests/support/MalformedXml.h"
+
 #include <gtest/gtest.h>
 
 namespace keldane
@@ -102,8 +104,33 @@ TEST (ProcessorBase, BusLayouts)
     EXPECT_EQ (p.getBus (false, 0)->getName(), "Out");
     EXPECT_EQ (p.getMainBusNumInputChannels(), 2);
     EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getProgramName (0), "Default") << "hosts list the one program by this name";
     p.setCurrentProgram (3);
     EXPECT_EQ (p.getCurrentProgram(), 0);
+}
+
+// The host's chunk round-trips; a chunk whose XML is malformed changes nothing.
+TEST (ProcessorBase, ChunkRoundTripsAndMalformedChunksChangeNothing)
+{
+    TestProcessor a;
+    a.parameters.getParameter ("bypass")->setValueNotifyingHost (1.0f);
+    juce::MemoryBlock chunk;
+    a.getStateInformation (chunk);
+
+    TestProcessor b;
+    b.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    EXPECT_EQ (b.parameters.getParameter ("bypass")->getValue(), 1.0f);
+
+    for (const auto& c : keldane::test::malformedXmlCases())
+    {
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) c.bytes.size() + 1);
+        out.write (c.bytes.data(), c.bytes.size());
+        out.writeByte (0);
+        b.setStateInformation (out.getData(), (int) out.getDataSize());
+        EXPECT_EQ (b.parameters.getParameter ("bypass")->getValue(), 1.0f) << c.name;
+    }
 }
 
 TEST (ProcessorBase, StallIsAGapBeyondThresholdPlusThePreviousBlock)

@@ -208,7 +208,7 @@ TEST (PresetParse, PlainDocumentsStillParse)
 {
     const char* cases[] = {
         "<?pi <d> ?><KELDANE_PRESET a='1' b = \"x>y\"><!-- <c> --><ZOR_PRESET/><![CDATA[<e>]]></KELDANE_PRESET>",
-        "<?xml version=\"1.0\"?>\n<!-- lead -->\n<KELDANE_PRESET\n  product=\"ZOR\"><ZOR_PRESET></ZOR_PRESET></KELDANE_PRESET>trailing",
+        "<?xml version=\"1.0\"?>\n<!-- lead -->\n<KELDANE_PRESET\n  product=\"ZOR\"><ZOR_PRESET></ZOR_PRESET></KELDANE_PRESET>\n",
     };
     for (auto* text : cases)
     {
