@@ -7,6 +7,7 @@
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
 
 #include <gtest/gtest.h>
 
@@ -184,13 +185,28 @@ TEST (PluginE2E, IdentityAsTheFactoryReportsIt)
     EXPECT_TRUE (bundle().getChildFile ("Contents/x86_64-linux").isDirectory());
 }
 
+// The component's program list, as a host (or the format's validator) scans it:
+// one list holding one program, named "Default".
 TEST (PluginE2E, OneProgramNamedDefault)
 {
+    using namespace Steinberg;
     auto plugin = loadPlugin();
     ASSERT_NE (plugin, nullptr);
-    ASSERT_EQ (plugin->getNumPrograms(), 1);
-    EXPECT_EQ (plugin->getProgramName (0), "Default");
-    EXPECT_EQ (plugin->getCurrentProgram(), 0);
+    auto* component = static_cast<Vst::IComponent*> (plugin->getPlatformSpecificData());
+    ASSERT_NE (component, nullptr);
+    Vst::IUnitInfo* units = nullptr;
+    ASSERT_EQ (component->queryInterface (Vst::IUnitInfo::iid, (void**) &units), kResultOk);
+    ASSERT_NE (units, nullptr);
+
+    ASSERT_EQ (units->getProgramListCount(), 1);
+    Vst::ProgramListInfo list {};
+    ASSERT_EQ (units->getProgramListInfo (0, list), kResultOk);
+    EXPECT_EQ (list.programCount, 1);
+    Vst::String128 name {};
+    ASSERT_EQ (units->getProgramName (list.id, 0, name), kResultOk);
+    EXPECT_EQ (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name))),
+               "Default");
+    units->release();
 }
 
 TEST (PluginE2E, AcceptsStereoAndMonoOnly)
