@@ -57,6 +57,8 @@ ZorEditor::ZorEditor (ZorProcessor& p)
     surface.setExplicitFocusOrder (1);
 
     setDialogsOverWholeWindow (false);
+    if (auto* header = mainPanel.header())
+        header->onSettings = [this] { showMainMenu(); };
     registerDevCommands();
     setTitle ("Zorelle Ririv");
 

@@ -22,14 +22,7 @@ void TooltipArea::paint (juce::Graphics& g)
     layout.draw (g, { 0.0f, y, (float) getWidth(), layout.getHeight() });
 }
 
-void setTooltipKey (juce::Component& c, const juce::String& key)
-{
-    static const juce::Identifier property ("keldane.tooltipKey");
-    if (key.isEmpty())
-        c.getProperties().remove (property);
-    else
-        c.getProperties().set (property, key);
-}
+// setTooltipKey is defined with the kit's tooltip display.
 } // namespace keldane
 
 namespace zor
