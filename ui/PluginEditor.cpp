@@ -59,6 +59,7 @@ ZorEditor::ZorEditor (ZorProcessor& p)
     setDialogsOverWholeWindow (false);
     if (auto* header = mainPanel.header())
         header->onSettings = [this] { showMainMenu(); };
+    showSettingsDialog = [this] (std::optional<bool> audio) { openSettings (audio); };
     registerDevCommands();
     setTitle ("Zorelle Ririv");
 

@@ -13,6 +13,7 @@
 #include "plugin/PluginProcessor.h"
 #include "ui/kit/CanvasEditor.h"
 #include "ui/kit/LookAndFeel.h"
+#include "ui/kit/SettingsCard.h"
 #include "ui/panel/TooltipStore.h"
 #include "ui/panel/ZorMainPanel.h"
 
@@ -43,6 +44,14 @@ public:
     /** Hooks of the pieces built later (dialog layer actions). Unset: the entry does nothing. */
     std::function<void()> showAboutDialog, openUserManual;
     std::function<void (std::optional<bool>)> showSettingsDialog;
+
+    /** The settings card: Display (tooltips, values, window size) and Processing (low
+        latency / CPU mode, full-quality exports), with "Reset Defaults". With a value,
+        audioSettings decides whether "Audio Settings..." is offered; without one it is
+        offered only in a standalone program (never in the plug-in). */
+    keldane::SettingsCard* openSettings (std::optional<bool> audioSettings);
+    /** The window's default size (972 × 380 for the product), as when it first opened. */
+    void applyDefaultSize();
 
     zor::ZorMainPanel& panel() noexcept { return mainPanel; }
     const zor::TooltipStore& tooltips() const noexcept { return tooltipStore; }

@@ -10,6 +10,7 @@
 #include "ui/header/ZorHeader.h"
 #include "ui/kit/Dialog.h"
 #include "ui/kit/TextTrim.h"
+#include "ui/kit/TestId.h"
 
 #include <gtest/gtest.h>
 
@@ -328,5 +329,63 @@ TEST_F (Screen, KeysStepAndOpen)
 
     keldane::PresetScreen bare ("bare");
     EXPECT_TRUE (bare.keyPressed (juce::KeyPress (juce::KeyPress::returnKey))) << "handled even with nothing attached";
+}
+} // namespace
+
+namespace
+{
+juce::Component* findTestId (juce::Component& from, const juce::String& id)
+{
+    if (keldane::e2e::testId (from) == id)
+        return &from;
+    for (auto* child : from.getChildren())
+        if (auto* found = findTestId (*child, id))
+            return found;
+    return nullptr;
+}
+
+TEST_F (Header, SettingsCardResetDefaultsFromAWideWindow)
+{
+    auto& state = processor->state;
+    editor->setSize (1200, editor->getHeight() * 1200 / editor->getWidth());
+    ASSERT_EQ (editor->getWidth(), 1200);
+    state.resampling.set (true, {});
+    state.fullQualityExports.set (false, {});
+    state.tooltips.set (false, {});
+    state.showValues.set (false, {});
+
+    auto* card = editor->openSettings (std::nullopt);
+    ASSERT_NE (card, nullptr);
+    for (auto* id : { "settings.tooltips", "settings.show-values", "settings.window-size", "settings.window-size.makeDefault",
+                      "settings.low-latency-cpu-mode", "settings.low-latency-cpu-mode.makeDefault", "settings.full-quality-exports",
+                      "settings.full-quality-exports.makeDefault", "settings.reset-defaults" })
+        EXPECT_NE (findTestId (*card, id), nullptr) << id;
+    EXPECT_EQ (findTestId (*card, "settings.audio-settings"), nullptr) << "a plug-in offers no audio settings";
+    ASSERT_EQ (card->rowCount(), 5u);
+    EXPECT_FALSE (card->rowAt (3)->sw.isDefault()) << "low latency on while new instances start without it";
+
+    auto* reset = dynamic_cast<juce::Button*> (findTestId (*card, "settings.reset-defaults"));
+    ASSERT_NE (reset, nullptr);
+    reset->triggerClick();
+    pump (50);
+
+    EXPECT_EQ (editor->getWidth(), 972);
+    EXPECT_EQ (editor->getHeight(), 380);
+    EXPECT_FALSE (state.resampling.get());
+    EXPECT_TRUE (state.fullQualityExports.get());
+    EXPECT_TRUE (state.tooltips.get());
+    EXPECT_TRUE (state.showValues.get());
+    EXPECT_EQ (state.windowSize.windowWidth.get(), 0);
+    for (size_t row : { 2u, 3u, 4u })
+        EXPECT_TRUE (card->rowAt (row)->sw.isDefault()) << "link of row " << row << " reads Default";
+    EXPECT_EQ (card->rowAt (2)->sw.valueText(), juce::String ("972 ") + juce::String::charToString (0x00d7) + " 380");
+
+    // Rendered with the card open, at one pixel per design pixel.
+    auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 2430.0f / (float) editor->getWidth());
+    EXPECT_TRUE (writePng (image, "EditorWithSettings.png").existsAsFile());
+
+    auto* withAudio = editor->openSettings (true);
+    ASSERT_NE (withAudio, nullptr);
+    EXPECT_NE (findTestId (*withAudio, "settings.audio-settings"), nullptr);
 }
 } // namespace
