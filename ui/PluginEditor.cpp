@@ -2,6 +2,11 @@
 
 #include "plugin/BuildInfo.h"
 #include "plugin/DevCommands.h"
+
+#include "ZorManual.h"
+#include "ui/about/AboutPanel.h"
+#include "ui/about/UserManual.h"
+#include "ui/header/OpenForUser.h"
 #include "ui/kit/Menu.h"
 #include "ui/kit/TestId.h"
 
@@ -60,6 +65,8 @@ ZorEditor::ZorEditor (ZorProcessor& p)
     if (auto* header = mainPanel.header())
         header->onSettings = [this] { showMainMenu(); };
     showSettingsDialog = [this] (std::optional<bool> audio) { openSettings (audio); };
+    showAboutDialog = [this] { keldane::showAbout (dialogContainer(), &processor, [this] { exportDiagnostics(); }); };
+    openUserManual = [] { keldane::userManual::open ("Zorelle Ririv", ZorManual::ZorelleRirivManual_pdf, (size_t) ZorManual::ZorelleRirivManual_pdfSize); };
     registerDevCommands();
     setTitle ("Zorelle Ririv");
 
@@ -131,7 +138,7 @@ void ZorEditor::showMainMenu()
     keldane::Menu<int> menu;
     menu.action ("About", [this] { if (showAboutDialog) showAboutDialog(); }, true, false, {});
     menu.action ("User Manual", [this] { if (openUserManual) openUserManual(); }, true, false, {});
-    menu.action ("See Our Products", [] { juce::URL (keldane::buildInfo().websiteUrl).launchInDefaultBrowser(); }, true, false, {});
+    menu.action ("See Our Products", [] { keldane::platform::openForUser (keldane::buildInfo().websiteUrl); }, true, false, {});
     menu.nodes.back().external = true;
     menu.separator();
     menu.action ("Settings", [this] { if (showSettingsDialog) showSettingsDialog (std::nullopt); }, true, false, {});

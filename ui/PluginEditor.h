@@ -50,6 +50,13 @@ public:
         audioSettings decides whether "Audio Settings..." is offered; without one it is
         offered only in a standalone program (never in the plug-in). */
     keldane::SettingsCard* openSettings (std::optional<bool> audioSettings);
+    /** Writes "Zorelle Ririv diagnostics <local time>.txt" into Downloads (else the desktop)
+        and shows its folder; "Export failed" on a write error. */
+    void exportDiagnostics();
+    /** The same into a given folder; returns the file written, or the empty file. */
+    juce::File exportDiagnosticsTo (const juce::File& folder);
+    static juce::String diagnosticsFileName (juce::Time when);
+
     /** The window's default size (972 × 380 for the product), as when it first opened. */
     void applyDefaultSize();
 
