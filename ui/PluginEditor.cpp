@@ -78,6 +78,9 @@ ZorEditor::ZorEditor (ZorProcessor& p)
     setFocusContainerType (juce::Component::FocusContainerType::focusContainer);
     keldane::e2e::setTestId (*this, "editor");
     openCanvas();
+
+    // Last: it takes over delivery from the message centre and shows what waits at once.
+    noticeDisplay = std::make_unique<keldane::NoticeDisplay> (processor.notices, *this);
 }
 
 ZorEditor::~ZorEditor()
@@ -86,6 +89,8 @@ ZorEditor::~ZorEditor()
     processor.state.showValues.onChange = nullptr;
     for (auto* name : kDevCommandNames)
         DevCommands::instance().remove (name);
+    tooltipDisplay.reset();
+    noticeDisplay.reset();   // hands undelivered notices back to the message centre
 }
 
 void ZorEditor::paint (juce::Graphics& g)
@@ -125,8 +130,13 @@ void ZorEditor::setValueReadoutsEnabled (bool enabled)
 
 void ZorEditor::applyTooltips (bool enabled)
 {
-    // The tooltip display (help text in the panel's area) takes this flag when it joins.
-    tooltipsOn = enabled;
+    // Made the first time either way, so switching tips on later only enables it.
+    if (! tooltipDisplay)
+    {
+        tooltipDisplay.emplace (*this, mainPanel, mainPanel.tooltipAreaComponent(), 500);
+        tooltipDisplay->resolver = [this] (const juce::String& key) { return tooltipStore.description (key, "en"); };
+    }
+    tooltipDisplay->setEnabled (enabled);
 }
 
 void ZorEditor::showMainMenu()
@@ -151,9 +161,10 @@ void ZorEditor::registerDevCommands()
     auto& registry = DevCommands::instance();
     // In-process only: the table is reachable from this program's own code, nothing else.
     registry.add ("tooltip-for", [this] (const juce::String& id) {
-        if (findByTestId (*this, id) == nullptr)
+        auto* c = findByTestId (*this, id);
+        if (c == nullptr)
             return DevCommands::Reply { false, "no such control" };
-        return DevCommands::Reply { true, {} }; // the tooltip display answers once it exists
+        return DevCommands::Reply { true, tooltipDisplay ? tooltipDisplay->tipFor (c) : juce::String() };
     });
     registry.add ("needle", [this] (const juce::String&) {
         return DevCommands::Reply { true, juce::String (mainPanel.needleRatio(), 4) };

@@ -6,14 +6,17 @@
 //
 //   auto* editor = processor.createEditor();   // a ZorEditor; the host owns it
 //
-// The header (undo/redo, snapshots, settings button, preset bar), the tooltip
-// display, the notice display and the dialogs behind the main menu join through the
+// Help texts show in the panel's tooltip area (the tooltip display), notices as
+// alerts over the editor (the notice display). The header (undo/redo, snapshots,
+// settings button, preset bar) and the dialogs behind the main menu join through the
 // hooks below as they are built; without them the editor simply leaves them out.
 
 #include "plugin/PluginProcessor.h"
 #include "ui/kit/CanvasEditor.h"
 #include "ui/kit/LookAndFeel.h"
+#include "ui/kit/NoticeDisplay.h"
 #include "ui/kit/SettingsCard.h"
+#include "ui/kit/TooltipDisplay.h"
 #include "ui/panel/TooltipStore.h"
 #include "ui/panel/ZorMainPanel.h"
 
@@ -35,7 +38,7 @@ public:
     void setValueReadoutsEnabled (bool enabled);
     void applyValueReadouts (bool enabled) { mainPanel.setValueReadoutsEnabled (enabled); }
     void applyTooltips (bool enabled);
-    bool tooltipsEnabled() const noexcept { return tooltipsOn; }
+    keldane::TooltipDisplay* tooltips() noexcept { return tooltipDisplay ? &*tooltipDisplay : nullptr; }
 
     /** The main menu behind the header's settings button: About, User Manual, See Our
         Products, Settings. Opens under the button, right-aligned with it. */
@@ -61,7 +64,8 @@ public:
     void applyDefaultSize();
 
     zor::ZorMainPanel& panel() noexcept { return mainPanel; }
-    const zor::TooltipStore& tooltips() const noexcept { return tooltipStore; }
+    const zor::TooltipStore& tooltipTexts() const noexcept { return tooltipStore; }
+    keldane::NoticeDisplay* notices() noexcept { return noticeDisplay.get(); }
 
 private:
     void registerDevCommands();
@@ -70,7 +74,8 @@ private:
     keldane::ControlAttachments attachments;
     zor::TooltipStore tooltipStore;
     zor::ZorMainPanel mainPanel;
-    bool tooltipsOn = false;
+    std::unique_ptr<keldane::NoticeDisplay> noticeDisplay;
+    std::optional<keldane::TooltipDisplay> tooltipDisplay;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZorEditor)
 };

@@ -174,6 +174,9 @@ void DeferredImageResampler::acceptResult (uint64_t jobGeneration, std::shared_p
 const juce::Displays::Display* DeferredImageResampler::getComponentDisplay() const
 {
     const auto& displays = juce::Desktop::getInstance().getDisplays();
+    // No display at all (a host without one): JUCE's monitor-area lookup would dereference nothing.
+    if (displays.displays.isEmpty())
+        return nullptr;
 
     if (component.isShowing() && component.getScreenBounds().getWidth() > 0)
     {

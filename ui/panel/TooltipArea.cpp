@@ -22,7 +22,6 @@ void TooltipArea::paint (juce::Graphics& g)
     layout.draw (g, { 0.0f, y, (float) getWidth(), layout.getHeight() });
 }
 
-// setTooltipKey is defined with the kit's tooltip display.
 } // namespace keldane
 
 namespace zor

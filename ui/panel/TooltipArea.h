@@ -5,28 +5,34 @@
 //   area.text = store.description ("drive", "en");
 //   area.repaint();
 //
-//   keldane::setTooltipKey (display, "presetMissing");   // the display asks for this key instead
+// The tooltip display writes to it through keldane::TooltipTarget.
 
 #include "ui/kit/Theme.h"
+#include "ui/kit/TooltipDisplay.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace keldane
 {
-class TooltipArea : public juce::Component
+class TooltipArea : public juce::Component, public TooltipTarget
 {
 public:
     TooltipArea();
     void paint (juce::Graphics& g) override;
+
+    juce::Component& targetComponent() override { return *this; }
+    juce::String targetText() const override { return text; }
+    void setTargetText (const juce::String& t) override
+    {
+        text = t;
+        repaint();
+    }
 
     juce::String text;
     juce::Colour colour { 0xff222222 };
     juce::Font font { 14.0f };
     juce::Justification justification { 33 };
 };
-
-/** Stores key as the component's "keldane.tooltipKey" property; an empty key removes it. */
-void setTooltipKey (juce::Component& c, const juce::String& key);
 } // namespace keldane
 
 namespace zor

@@ -85,6 +85,8 @@ TEST_F (Editor, OpensAt972x380WithEveryElementAndRendersAt1xAnd2x)
     EXPECT_EQ (editor->getTitle(), "Zorelle Ririv");
     EXPECT_EQ (keldane::e2e::testId (*editor), "editor");
     EXPECT_EQ (editor->tooltipWindow, nullptr) << "no floating framework tooltips";
+    EXPECT_NE (editor->notices(), nullptr);
+    EXPECT_NE (editor->tooltips(), nullptr);
 
     const auto& byName = editor->panel().loader().componentsByName;
     EXPECT_EQ (byName.size(), 14u);
@@ -187,9 +189,16 @@ TEST_F (Editor, SettingsObserversApplyLiveAndLeaveWithTheEditor)
 {
     processor->state.tooltips.set (false, {});
     auto editor = open();
-    EXPECT_FALSE (editor->tooltipsEnabled());
+    ASSERT_NE (editor->tooltips(), nullptr) << "made even with tooltips off";
+    auto* display = editor->tooltips();
+    EXPECT_FALSE (display->isEnabled());
     editor->setTooltipsEnabled (true);
-    EXPECT_TRUE (editor->tooltipsEnabled());
+    EXPECT_EQ (editor->tooltips(), display) << "turning tips on only enables the display";
+    EXPECT_TRUE (display->isEnabled());
+    EXPECT_EQ (DevCommands::instance().run ("tooltip-for", "drive").text, "Adjust how loud you hit the processing chain");
+    for (int tick = 0; tick < 5; ++tick)   // a panel tip settles after four ticks
+        display->showInArea ("Open the Preset menu");
+    EXPECT_EQ (editor->panel().tooltipAreaComponent().text, "Open the Preset menu") << "tips land in the panel's area";
 
     auto readouts = [] { return DevCommands::instance().run ("readouts", "press").text.upToFirstOccurrenceOf (" ", false, false); };
     EXPECT_EQ (readouts(), "enabled=1") << "\"showValues\" is on by default";
@@ -200,6 +209,7 @@ TEST_F (Editor, SettingsObserversApplyLiveAndLeaveWithTheEditor)
     editor.reset();
     EXPECT_EQ (processor->state.tooltips.onChange, nullptr);
     EXPECT_EQ (processor->state.showValues.onChange, nullptr);
+    processor->state.tooltips.set (false, {});
     processor->state.showValues.set (true, {});   // no editor to call back: must not crash
 }
 

@@ -291,13 +291,4 @@ TEST_F (Panel, TooltipAreaKeepsTheFirstLineInPlace)
     bool self = true, children = true;
     area.getInterceptsMouseClicks (self, children);
     EXPECT_FALSE (self || children) << "clicks reach what lies beneath";
-
-    juce::Component c;
-    keldane::setTooltipKey (c, "");
-    EXPECT_FALSE (c.getProperties().contains ("keldane.tooltipKey"));
-    keldane::setTooltipKey (c, "preset");
-    keldane::setTooltipKey (c, "presetMissing");
-    EXPECT_EQ (c.getProperties()["keldane.tooltipKey"].toString(), "presetMissing");
-    keldane::setTooltipKey (c, "");
-    EXPECT_FALSE (c.getProperties().contains ("keldane.tooltipKey"));
 }
