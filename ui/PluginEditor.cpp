@@ -77,6 +77,16 @@ ZorEditor::ZorEditor (ZorProcessor& p)
 
     setFocusContainerType (juce::Component::FocusContainerType::focusContainer);
     keldane::e2e::setTestId (*this, "editor");
+    if (keldane::StandaloneBridge::get().deviceManager)
+    {
+        mutedWarning = std::make_unique<keldane::MutedInputWarning>();
+        mutedWarning->setTitle ("Input muted");
+        keldane::e2e::setTestId (*mutedWarning, "mutedWarning");
+        addChildComponent (*mutedWarning);
+    }
+    keyboardNav.target = this;
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+        keyboardNav.startTimer (50);
     openCanvas();
 
     // Last: it takes over delivery from the message centre and shows what waits at once.
@@ -115,6 +125,11 @@ int ZorEditor::getControlParameterIndex (juce::Component& c)
 
 void ZorEditor::canvasResized()
 {
+    if (mutedWarning != nullptr)
+    {
+        mutedWarning->toFront (false);
+        mutedWarning->setBounds (0, 0, getWidth(), juce::roundToInt (56.0f * canvasScale));
+    }
     getDialogLayer().toFront (false);
 }
 

@@ -17,6 +17,7 @@
 #include "ui/kit/NoticeDisplay.h"
 #include "ui/kit/SettingsCard.h"
 #include "ui/kit/TooltipDisplay.h"
+#include "ui/standalone/StandaloneOnly.h"
 #include "ui/panel/TooltipStore.h"
 #include "ui/panel/ZorMainPanel.h"
 
@@ -75,6 +76,9 @@ private:
     zor::TooltipStore tooltipStore;
     zor::ZorMainPanel mainPanel;
     std::unique_ptr<keldane::NoticeDisplay> noticeDisplay;
+    // Standalone program only: the muted-input strip and the first-focus timer.
+    std::unique_ptr<keldane::MutedInputWarning> mutedWarning;
+    keldane::KeyboardNav keyboardNav;
     std::optional<keldane::TooltipDisplay> tooltipDisplay;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZorEditor)

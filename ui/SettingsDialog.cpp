@@ -1,6 +1,7 @@
 // The product's settings card, opened from the main menu's "Settings".
 
 #include "ui/PluginEditor.h"
+#include "ui/standalone/StandaloneOnly.h"
 
 namespace
 {
@@ -68,9 +69,17 @@ keldane::SettingsCard* ZorEditor::openSettings (std::optional<bool> audioSetting
     spec.textAction = keldane::SettingsAction { "Reset Defaults", [this] { processor.state.resetDefaults(); applyDefaultSize(); },
                                                 "settings.resetDefaults" };
 
-    // A plug-in never holds an audio device of its own: the button belongs to a standalone program.
-    if (audioSettings.value_or (false))
-        spec.action = keldane::SettingsAction { "Audio Settings...", [] {}, "settings.audio" };
+    // Offered by default only when a standalone program handed over its device (never in the plug-in).
+    if (audioSettings.value_or (keldane::StandaloneBridge::get().deviceManager != nullptr))
+    {
+        juce::Component::SafePointer<ZorEditor> safe (this);
+        spec.action = keldane::SettingsAction { "Audio Settings...", [safe]
+                                                {
+                                                    if (safe != nullptr)
+                                                        keldane::showAudioSettings (safe->dialogContainer());
+                                                },
+                                                "settings.audio" };
+    }
 
     spec.tipText = [this] (const juce::String& key) { return tooltipStore.description (key, "en"); };
     return keldane::showSettings (dialogContainer(), std::move (spec), {});

@@ -159,3 +159,43 @@ TEST (UserManual, OpensTheBuiltInCopyThroughTheDesktopOpener)
     keldane::platform::opener() = {};
 }
 } // namespace
+
+#include "ui/standalone/StandaloneOnly.h"
+
+namespace
+{
+TEST (StandaloneOnly, InertWithoutAStandaloneDevice)
+{
+    juce::Component parent;
+    parent.setSize (400, 300);
+    EXPECT_FALSE (keldane::showAudioSettings (&parent));
+    EXPECT_EQ (parent.getNumChildComponents(), 0);
+    keldane::MutedInputWarning warning;
+    EXPECT_TRUE (warning.shownText().isEmpty());
+    EXPECT_FALSE (warning.isVisible());
+}
+
+TEST (StandaloneOnly, WarningFollowsMuteAndSilentInput)
+{
+    auto& bridge = keldane::StandaloneBridge::get();
+    bool silent = false;
+    bridge.deviceManager = [] (int, int, bool) { return std::make_unique<juce::Component>(); };
+    bridge.inputSilent = [&] { return silent; };
+    bridge.maxInputChannels = 2;
+    {
+        keldane::MutedInputWarning warning;
+        EXPECT_TRUE (warning.shownText().isEmpty());
+        bridge.muteInput = true;
+        warning.refresh();
+        EXPECT_EQ (warning.shownText(), "Input muted - click for audio settings");
+        bridge.muteInput = false;
+        silent = true;
+        warning.refresh();
+        EXPECT_EQ (warning.shownText(), "No audio input - click for audio settings");
+        bridge.maxInputChannels = 0;
+        warning.refresh();
+        EXPECT_TRUE (warning.shownText().isEmpty());
+    }
+    bridge = {};
+}
+} // namespace
