@@ -26,8 +26,18 @@ const BuildInfo& buildInfo()
     return info;
 }
 
+juce::String BuildInfo::displayVersion() const
+{
+    return juce::String (detail::formatDisplayVersion (version.toStdString(), buildNumber.toStdString()));
+}
+
 namespace detail
 {
+std::string formatDisplayVersion (const std::string& version, const std::string& build)
+{
+    return build.empty() ? version : version + " (" + build + ")";
+}
+
 
 std::string cpuFeatureList()
 {

@@ -21,7 +21,16 @@ struct BuildInfo
     juce::String buildNumber;
     juce::String variant;
     bool gitDirty = false;
+
+    /** "1.0.0 (543)", or the version alone without a build number. */
+    juce::String displayVersion() const;
 };
+
+namespace detail
+{
+/** version alone when build is empty, else version + " (" + build + ")". */
+std::string formatDisplayVersion (const std::string& version, const std::string& build);
+} // namespace detail
 
 /** The process-wide build identity (safe to call first from any thread). */
 const BuildInfo& buildInfo();

@@ -8,6 +8,7 @@ packages=(
   juce-modules-source nlohmann-json3-dev libexpat1-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
   libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev fonts-dejavu-core
+  ghostscript
 )
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(

@@ -2,6 +2,11 @@
 
 #include "plugin/BuildInfo.h"
 #include "plugin/DevCommands.h"
+
+#include "ZorManual.h"
+#include "ui/about/AboutPanel.h"
+#include "ui/about/UserManual.h"
+#include "ui/header/OpenForUser.h"
 #include "ui/kit/Menu.h"
 #include "ui/kit/TestId.h"
 
@@ -57,6 +62,11 @@ ZorEditor::ZorEditor (ZorProcessor& p)
     surface.setExplicitFocusOrder (1);
 
     setDialogsOverWholeWindow (false);
+    if (auto* header = mainPanel.header())
+        header->onSettings = [this] { showMainMenu(); };
+    showSettingsDialog = [this] (std::optional<bool> audio) { openSettings (audio); };
+    showAboutDialog = [this] { keldane::showAbout (dialogContainer(), &processor, [this] { exportDiagnostics(); }); };
+    openUserManual = [] { keldane::userManual::open ("Zorelle Ririv", ZorManual::ZorelleRirivManual_pdf, (size_t) ZorManual::ZorelleRirivManual_pdfSize); };
     registerDevCommands();
     setTitle ("Zorelle Ririv");
 
@@ -67,6 +77,16 @@ ZorEditor::ZorEditor (ZorProcessor& p)
 
     setFocusContainerType (juce::Component::FocusContainerType::focusContainer);
     keldane::e2e::setTestId (*this, "editor");
+    if (keldane::StandaloneBridge::get().deviceManager)
+    {
+        mutedWarning = std::make_unique<keldane::MutedInputWarning>();
+        mutedWarning->setTitle ("Input muted");
+        keldane::e2e::setTestId (*mutedWarning, "mutedWarning");
+        addChildComponent (*mutedWarning);
+    }
+    keyboardNav.target = this;
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+        keyboardNav.startTimer (50);
     openCanvas();
 
     // Last: it takes over delivery from the message centre and shows what waits at once.
@@ -105,6 +125,11 @@ int ZorEditor::getControlParameterIndex (juce::Component& c)
 
 void ZorEditor::canvasResized()
 {
+    if (mutedWarning != nullptr)
+    {
+        mutedWarning->toFront (false);
+        mutedWarning->setBounds (0, 0, getWidth(), juce::roundToInt (56.0f * canvasScale));
+    }
     getDialogLayer().toFront (false);
 }
 
@@ -138,7 +163,7 @@ void ZorEditor::showMainMenu()
     keldane::Menu<int> menu;
     menu.action ("About", [this] { if (showAboutDialog) showAboutDialog(); }, true, false, {});
     menu.action ("User Manual", [this] { if (openUserManual) openUserManual(); }, true, false, {});
-    menu.action ("See Our Products", [] { juce::URL (keldane::buildInfo().websiteUrl).launchInDefaultBrowser(); }, true, false, {});
+    menu.action ("See Our Products", [] { keldane::platform::openForUser (keldane::buildInfo().websiteUrl); }, true, false, {});
     menu.nodes.back().external = true;
     menu.separator();
     menu.action ("Settings", [this] { if (showSettingsDialog) showSettingsDialog (std::nullopt); }, true, false, {});

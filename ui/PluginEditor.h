@@ -15,7 +15,9 @@
 #include "ui/kit/CanvasEditor.h"
 #include "ui/kit/LookAndFeel.h"
 #include "ui/kit/NoticeDisplay.h"
+#include "ui/kit/SettingsCard.h"
 #include "ui/kit/TooltipDisplay.h"
+#include "ui/standalone/StandaloneOnly.h"
 #include "ui/panel/TooltipStore.h"
 #include "ui/panel/ZorMainPanel.h"
 
@@ -47,6 +49,21 @@ public:
     std::function<void()> showAboutDialog, openUserManual;
     std::function<void (std::optional<bool>)> showSettingsDialog;
 
+    /** The settings card: Display (tooltips, values, window size) and Processing (low
+        latency / CPU mode, full-quality exports), with "Reset Defaults". With a value,
+        audioSettings decides whether "Audio Settings..." is offered; without one it is
+        offered only in a standalone program (never in the plug-in). */
+    keldane::SettingsCard* openSettings (std::optional<bool> audioSettings);
+    /** Writes "Zorelle Ririv diagnostics <local time>.txt" into Downloads (else the desktop)
+        and shows its folder; "Export failed" on a write error. */
+    void exportDiagnostics();
+    /** The same into a given folder; returns the file written, or the empty file. */
+    juce::File exportDiagnosticsTo (const juce::File& folder);
+    static juce::String diagnosticsFileName (juce::Time when);
+
+    /** The window's default size (972 × 380 for the product), as when it first opened. */
+    void applyDefaultSize();
+
     zor::ZorMainPanel& panel() noexcept { return mainPanel; }
     const zor::TooltipStore& tooltipTexts() const noexcept { return tooltipStore; }
     keldane::NoticeDisplay* notices() noexcept { return noticeDisplay.get(); }
@@ -59,6 +76,9 @@ private:
     zor::TooltipStore tooltipStore;
     zor::ZorMainPanel mainPanel;
     std::unique_ptr<keldane::NoticeDisplay> noticeDisplay;
+    // Standalone program only: the muted-input strip and the first-focus timer.
+    std::unique_ptr<keldane::MutedInputWarning> mutedWarning;
+    keldane::KeyboardNav keyboardNav;
     std::optional<keldane::TooltipDisplay> tooltipDisplay;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ZorEditor)

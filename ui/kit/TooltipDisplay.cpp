@@ -12,7 +12,11 @@ juce::String tooltipKey (const juce::Component& c)
 
 void setTooltipKey (juce::Component& c, const juce::String& key)
 {
-    c.getProperties().set ("keldane.tooltipKey", key);
+    static const juce::Identifier property ("keldane.tooltipKey");
+    if (key.isEmpty())
+        c.getProperties().remove (property);
+    else
+        c.getProperties().set (property, key);
 }
 
 bool presentsOwnTooltips (const juce::Component& c)

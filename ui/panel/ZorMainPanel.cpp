@@ -178,6 +178,9 @@ ZorMainPanel::ZorMainPanel (ZorProcessor& p, const TooltipStore& t)
         glass->setInterceptsMouseClicks (true, false);
     }
 
+    headerStrip = std::make_unique<ZorHeader> (processor, *this, uiLoader, tooltips);
+    presetScreen = &headerStrip->presetScreen();
+
     applyFocusOrder();
     applySortingLayers();
 

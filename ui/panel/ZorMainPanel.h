@@ -19,6 +19,7 @@
 #include "ui/panel/TooltipArea.h"
 #include "ui/panel/TooltipStore.h"
 #include "ui/panel/VuMeter.h"
+#include "ui/header/ZorHeader.h"
 
 #include "gantrix_sortinglayers/SortingLayerManager.h"
 #include "kd_ui_loader/RadioButtonGroup.h"
@@ -163,6 +164,9 @@ public:
     /** The header's preset screen, when a header has joined the panel (focus order and layer). */
     juce::Component* presetScreen = nullptr;
 
+    /** The header (undo/redo, snapshots, settings button, preset bar). */
+    ZorHeader* header() const noexcept { return headerStrip.get(); }
+
 private:
     void timerCallback() override;
     void wireKnobs();
@@ -187,7 +191,8 @@ private:
     std::unique_ptr<KeldaneDigital::UILoading::ImageLoader> imageLoader;
     KeldaneDigital::UILoading::UILoader uiLoader;
     Gantrix::SortingLayerManager sortingLayers;
-    // The header (undo/redo, snapshots, settings, preset bar) joins here, before the tooltip area.
+    // The header (undo/redo, snapshots, settings, preset bar), before the tooltip area.
+    std::unique_ptr<ZorHeader> headerStrip;
     ZorTooltipArea tooltipArea;
     keldane::ControlAttachments attachments;
     KeldaneDigital::UILoading::RadioButtonGroup* modeGroup = nullptr;

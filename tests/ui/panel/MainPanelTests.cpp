@@ -83,11 +83,13 @@ TEST_F (Panel, EveryLayoutElementBecomesItsWidget)
     EXPECT_EQ (byName.at ("Glass VU")->getTitle(), "Input level");
     EXPECT_EQ (panel->controlAttachments().parameterIndex.at (&modeButton (2)), param ("mode").getParameterIndex());
 
-    // Focus order: header buttons, mode buttons, knobs.
-    EXPECT_EQ (byName.at ("Button1 Buttons")->getExplicitFocusOrder(), 1);
-    EXPECT_EQ (byName.at ("Button7 Buttons")->getExplicitFocusOrder(), 7);
-    EXPECT_EQ (modeButton (0).getExplicitFocusOrder(), 8);
-    EXPECT_EQ (panel->knob (2)->getExplicitFocusOrder(), 13);
+    // Focus order: the header's preset display, header buttons, mode buttons, knobs.
+    ASSERT_NE (panel->presetScreen, nullptr);
+    EXPECT_EQ (panel->presetScreen->getExplicitFocusOrder(), 1);
+    EXPECT_EQ (byName.at ("Button1 Buttons")->getExplicitFocusOrder(), 2);
+    EXPECT_EQ (byName.at ("Button7 Buttons")->getExplicitFocusOrder(), 8);
+    EXPECT_EQ (modeButton (0).getExplicitFocusOrder(), 9);
+    EXPECT_EQ (panel->knob (2)->getExplicitFocusOrder(), 14);
 
     // Layers: background at the back, the glass over the needle, the help text over the glass.
     auto z = [&] (juce::Component* c) { return panel->getIndexOfChildComponent (c); };
