@@ -1,11 +1,14 @@
 // Fuzzes the sealed container. The input is deciphered with a fixed test key
 // and enciphered again before unsealing, so the fuzzer works on plain header
 // fields and weights; the checksum is fixed up unless the input's first byte
-// asks for it as given. Anything accepted must load into an engine.
+// asks for it as given. Anything accepted must load into an engine, unless it
+// holds a non-finite value, which the factory refuses on every tier.
 
 #include "engine/LstmEngine.h"
 #include "engine/SealedModel.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -37,7 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         sealed::detail::Keystream(key, nonce).apply(payload, length);
     }
     const auto model = sealed::unseal(blob.data(), blob.size(), key);
-    if (model && ! keldane_neural::lstm::LstmEngine::loadFromWeights(model->info, model->weights))
-        __builtin_trap(); // everything unseal accepts meets the factory's limits
+    if (model)
+    {
+        const bool finite = std::all_of(model->weights.begin(), model->weights.end(),
+                                        [](float w) { return std::isfinite(w); });
+        const bool loaded = keldane_neural::lstm::LstmEngine::loadFromWeights(model->info, model->weights).has_value();
+        if (loaded != finite)
+            __builtin_trap(); // unseal's limits are the factory's, and only non-finite values are refused on top
+    }
     return 0;
 }
