@@ -14,26 +14,6 @@ using namespace zr_e2e;
 
 namespace
 {
-struct JuceEnvironment : ::testing::Environment
-{
-    void SetUp() override
-    {
-        home = juce::File::createTempFile ("zr-e2e-editor-home");
-        home.getChildFile (".config").createDirectory();
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-        juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-    }
-    void TearDown() override
-    {
-        juce.reset();
-        home.deleteRecursively();
-    }
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
-    juce::File home;
-};
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment);
-
 juce::AudioBuffer<float> tone (int n, int block)
 {
     juce::AudioBuffer<float> b (2, n);

@@ -21,28 +21,6 @@ using namespace zr_e2e;
 
 namespace
 {
-    /** JUCE for the host, and a private home folder: the plug-in keeps its product folder
-        (config.xml, notices.xml, User Presets) under the user's home, never the real one here. */
-    struct JuceEnvironment : ::testing::Environment
-    {
-        void SetUp() override
-        {
-            home = juce::File::createTempFile ("zr-e2e-home");
-            home.getChildFile (".config").createDirectory();
-            setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-            setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-            juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
-        }
-        void TearDown() override
-        {
-            juce.reset();
-            home.deleteRecursively();
-        }
-        std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
-        juce::File home;
-    };
-    [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment);
-
     enum Param
     {
         drive = 0,
