@@ -18,7 +18,8 @@ using zr_test::AllocationCounter;
 TEST (BlockPath, CounterSeesAllocations)
 {
     AllocationCounter counter;
-    auto* v = new std::vector<int> (16);
+    // Through a volatile pointer: the optimiser may not drop a new/delete pair it can see.
+    std::vector<int>* volatile v = new std::vector<int> (16);
     delete v;
     EXPECT_EQ (counter.count(), 2);
 }
