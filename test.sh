@@ -2,9 +2,12 @@
 # Builds and runs every test:
 #   1. Release build with the plug-in: all unit, GUI (xvfb), CPU-tier (qemu)
 #      and end-to-end tests;
-#   2. ASan+UBSan build of the engine, state and preset suites;
-#   3. a short libFuzzer run of every fuzz target (clang).
-# Ends with one line "test.sh: N passed, N failed".
+#   2. one clang ASan+UBSan build with libFuzzer instrumentation: every suite,
+#      end to end included, then a short libFuzzer run of every fuzz target;
+#   3. a clang TSan build of the plug-in, state and UI-loader suites and the
+#      end-to-end tests.
+# ctest has one entry per GoogleTest case. Ends with one line
+# "test.sh: N passed, N failed" counting those entries, builds and fuzz runs.
 set -uo pipefail
 cd "$(dirname "$0")"
 # Compiler cache keyed on paths relative to this checkout, so another clone
@@ -51,20 +54,15 @@ if build_or_fail "release configure" cmake -S . -B build/release -G Ninja -DCMAK
   run_ctest build/release
 fi
 
-echo "=== ASan+UBSan build of the engine, state and preset suites"
-if build_or_fail "asan configure" cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-     "${launcher[@]}" -DZR_SANITIZE=asan -DZR_BUILD_PLUGIN=OFF -DZR_SUBSYSTEMS="engine;state;presets" \
+echo "=== ASan+UBSan build (clang, with libFuzzer instrumentation) and every suite"
+clang_env=(env CC=clang CXX=clang++)
+if build_or_fail "asan configure" "${clang_env[@]}" cmake -S . -B build/asan -G Ninja \
+     -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" -DZR_SANITIZE=asan -DZR_FUZZ=ON \
+     -DZR_BUILD_TESTS=ON -DZR_BUILD_PLUGIN=ON -DZR_BUILD_BENCH=OFF \
    && build_or_fail "asan" cmake --build build/asan -j "$jobs"; then
-  # The qemu runs and the instruction scan say nothing new in this build.
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build/asan -LE "qemu|bench" -E objdump
-fi
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build/asan
 
-echo "=== Fuzz targets (libFuzzer, ${fuzz_seconds}s each)"
-if build_or_fail "fuzz configure" env CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja \
-     -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" -DZR_FUZZ=ON -DZR_BUILD_TESTS=OFF \
-     -DZR_BUILD_PLUGIN=OFF -DZR_SUBSYSTEMS="" \
-   && build_or_fail "fuzz" cmake --build build/fuzz -j "$jobs" \
-        --target $(sed 's/|.*//; s|.*/||' build/fuzz/fuzz_targets.txt); then
+  echo "=== Fuzz targets (libFuzzer, ${fuzz_seconds}s each)"
   while IFS='|' read -r program corpus; do
     [[ -n "$program" ]] || continue
     work=$(mktemp -d)
@@ -83,7 +81,17 @@ if build_or_fail "fuzz configure" env CC=clang CXX=clang++ cmake -S . -B build/f
       failed=$((failed + 1))
     fi
     rm -rf "$work" "$work.log"
-  done < build/fuzz/fuzz_targets.txt
+  done < build/asan/fuzz_targets.txt
+fi
+
+echo "=== TSan build (clang) of the plug-in, state and UI-loader suites and the end-to-end tests"
+tsan_programs=(plugin_tests state_tests modules_ui_tests e2e_tests)
+if build_or_fail "tsan configure" "${clang_env[@]}" cmake -S . -B build/tsan -G Ninja \
+     -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" -DZR_SANITIZE=tsan \
+     -DZR_BUILD_TESTS=ON -DZR_BUILD_PLUGIN=ON -DZR_BUILD_BENCH=OFF \
+   && build_or_fail "tsan" cmake --build build/tsan -j "$jobs" --target "${tsan_programs[@]}"; then
+  TSAN_OPTIONS="second_deadlock_stack=1 history_size=4" \
+    run_ctest build/tsan -R "^($(IFS='|'; echo "${tsan_programs[*]}"))\\."
 fi
 
 echo "test.sh: ${passed} passed, ${failed} failed"

@@ -15,6 +15,21 @@ foreach(bad_flag -march=native -ffast-math -Ofast)
   endif()
 endforeach()
 
+# Fuzzing (clang) goes with ASan+UBSan: one build compiles every library once
+# with coverage instrumentation (-fsanitize=fuzzer-no-link) and serves both the
+# test suites and the libFuzzer programs (see zr_add_fuzz_target).
+if(ZR_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "ZR_FUZZ needs clang (CC=clang CXX=clang++)")
+  endif()
+  if(ZR_SANITIZE STREQUAL "")
+    set(ZR_SANITIZE asan)
+  elseif(NOT ZR_SANITIZE STREQUAL "asan")
+    message(FATAL_ERROR "ZR_FUZZ goes with ZR_SANITIZE=asan (or empty), not ${ZR_SANITIZE}")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 if(ZR_SANITIZE STREQUAL "asan")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
@@ -38,13 +53,3 @@ function(zr_tier_flags tier out)
     message(FATAL_ERROR "unknown tier ${tier}")
   endif()
 endfunction()
-
-# Fuzzing build (clang): every library gets coverage instrumentation and ASan,
-# the fuzz programs themselves link libFuzzer (see zr_add_fuzz_target).
-if(ZR_FUZZ)
-  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    message(FATAL_ERROR "ZR_FUZZ needs clang (CC=clang CXX=clang++)")
-  endif()
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
-endif()

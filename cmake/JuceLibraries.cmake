@@ -4,8 +4,14 @@
 #                    settings. Our own libraries that use JUCE link this
 #                    (PUBLIC), never JUCE's module sources.
 #   zr_juce          STATIC: the JUCE modules compiled with those settings, for
-#                    test programs, benchmarks and tools. The plug-in compiles
-#                    its own copy of the modules through juce_add_plugin.
+#                    test programs, benchmarks and tools, plus JUCE's VST3
+#                    hosting and modal loops for the end-to-end host (both only
+#                    add functions, so our libraries see the same classes).
+#
+# The plug-in compiles its own copy of the modules through juce_add_plugin: a
+# VST3 bundle is one self-contained shared object whose JUCE is built with the
+# plug-in's own definitions (JucePlugin_*, its VST3 client wrapper, hidden
+# symbols, no hosting), and none of that may leak into the host-side copy.
 #
 # ZR_JUCE_MODULES and ZR_JUCE_DEFINITIONS are the single source of truth for
 # both, so every translation unit sees the same JUCE classes.
@@ -14,7 +20,7 @@ find_package(JUCE 7.0.5 CONFIG REQUIRED)
 
 set(ZR_JUCE_MODULES
     juce_core juce_events juce_data_structures juce_graphics juce_gui_basics
-    juce_gui_extra juce_audio_basics juce_audio_formats juce_audio_processors)
+    juce_gui_extra juce_audio_basics juce_audio_formats juce_audio_processors juce_dsp)
 
 set(ZR_JUCE_DEFINITIONS
     JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
@@ -54,5 +60,8 @@ foreach(m IN LISTS ZR_JUCE_MODULES)
 endforeach()
 target_link_libraries(zr_juce PUBLIC zr_juce_headers)
 target_link_libraries(zr_juce PRIVATE zr_juce_system_libs)
-target_compile_definitions(zr_juce PRIVATE JUCE_STANDALONE_APPLICATION=0)
+target_compile_definitions(zr_juce PRIVATE JUCE_STANDALONE_APPLICATION=0
+    PUBLIC JUCE_PLUGINHOST_VST3=1 JUCE_MODAL_LOOPS_PERMITTED=1)
+set(ZR_VST3_SDK_DIR "${ZR_JUCE_MODULE_PATH}/juce_audio_processors/format_types/VST3_SDK")
+target_include_directories(zr_juce SYSTEM PRIVATE "${ZR_VST3_SDK_DIR}")
 target_compile_options(zr_juce PRIVATE -w)

@@ -6,6 +6,9 @@
 
 #include <cstdlib>
 
+// ZR_E2E_HOOKS is 0 in sanitizer builds, whose runtimes own malloc and the lock
+// functions: then nothing is replaced, nothing is counted and hooksActive() is false.
+#if ZR_E2E_HOOKS
 extern "C"
 {
     void* __libc_malloc (size_t);
@@ -14,6 +17,7 @@ extern "C"
     void* __libc_memalign (size_t, size_t);
     void __libc_free (void*);
 }
+#endif
 
 namespace zr_e2e
 {
@@ -23,15 +27,15 @@ namespace
     thread_local std::int64_t allocationCount = 0;
     thread_local LockRecord threadLocks;
     bool hooked = false; // set once a hook has run
+    const void* pluginBase = nullptr;
 
+#if ZR_E2E_HOOKS
     void noteAllocation() noexcept
     {
         hooked = true;
         if (counting)
             ++allocationCount;
     }
-
-    const void* pluginBase = nullptr;
 
     bool calledFromPlugin (const void* caller) noexcept
     {
@@ -88,6 +92,7 @@ namespace
     }
 
     [[maybe_unused]] const bool resolvedEarly = (real(), true);
+#endif
 } // namespace
 
 CountingScope::CountingScope() : previous (counting)
@@ -120,6 +125,7 @@ bool hooksActive()
 
 } // namespace zr_e2e
 
+#if ZR_E2E_HOOKS
 using namespace zr_e2e;
 
 extern "C"
@@ -213,3 +219,4 @@ extern "C"
         return real().semWait (s);
     }
 }
+#endif

@@ -1,51 +1,13 @@
 // After prepare, the real-time operations allocate nothing: process (every
 // overload), restoreState, the two switches, the queries and moves.
-// This program replaces the global operator new to count allocations.
+// This program counts allocations (tests/support/AllocationCounter.h).
 
 #include "TestNetworks.h"
 
+#include "tests/support/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-// The replacement pair below is malloc/free on both sides; GCC cannot see that.
-#if defined(__GNUC__) && ! defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-namespace {
-std::atomic<long> allocations { 0 };
-}
-
-void* operator new(std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 
@@ -69,7 +31,7 @@ TEST(Allocation, RealTimeOperationsAllocateNothingAfterPrepare)
         const float* channels[2] = { cond.data(), cond.data() };
         std::vector<float> out(128);
 
-        const long before = allocations.load();
+        const long before = zr_test::allocationsByAllThreads();
         engine.process(in.data(), out.data(), 128);
         engine.process(in.data(), cond.data(), out.data(), 64);
         engine.process(in.data(), channels, 2, out.data(), 128);
@@ -87,16 +49,16 @@ TEST(Allocation, RealTimeOperationsAllocateNothingAfterPrepare)
         LstmEngine moved(std::move(engine));
         engine = std::move(moved);
         std::swap(engine, other);
-        EXPECT_EQ(allocations.load(), before);
+        EXPECT_EQ(zr_test::allocationsByAllThreads(), before);
     }
 }
 
 TEST(Allocation, CountingWorks)
 {
-    const long before = allocations.load();
+    const long before = zr_test::allocationsByAllThreads();
     auto engine = makeEngine(shape(1, 9, 1), 74);
     engine.saveState();
-    EXPECT_GT(allocations.load(), before);
+    EXPECT_GT(zr_test::allocationsByAllThreads(), before);
 }
 
 } // namespace

@@ -3,32 +3,11 @@
 #include "TestSupport.h"
 #include "ZorState.h"
 
+#include "tests/support/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <new>
-
-namespace
-{
-// Allocations made by each thread: a test reads its own thread's count, so JUCE's timer and
-// message threads cannot disturb it.
-thread_local long allocations = 0;
-} // namespace
-
-// Counts every allocation of the test program, so a test can show that code allocates nothing.
-void* operator new (std::size_t size)
-{
-    ++allocations;
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[] (std::size_t size) { return operator new (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
 namespace
 {
@@ -110,14 +89,14 @@ TEST (DriveCurves, EvaluateAllocatesNothing)
 {
     ZorState state;
     float sink = 0.0f;
-    const long before = allocations;
+    const long before = zr_test::allocationsByThisThread();
     for (int i = 0; i <= 1000; ++i)
     {
         const float x = (float) i / 1000.0f;
         sink += state.recDriveDb.evaluate (x) + state.recMakeupDb.evaluate (x) + state.modDriveDb.evaluate (x)
                 + state.modMakeupDb.evaluate (x);
     }
-    EXPECT_EQ (allocations, before);
+    EXPECT_EQ (zr_test::allocationsByThisThread(), before);
     EXPECT_TRUE (std::isfinite (sink));
 }
 

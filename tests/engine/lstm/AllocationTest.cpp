@@ -1,32 +1,16 @@
 // After prepare, processing and restoring a state allocate nothing, on the
-// models of the tier the factory picks here. This program replaces the
-// global operator new to count allocations.
+// models of the tier the factory picks here. This program counts allocations
+// (tests/support/AllocationCounter.h).
 
 #include "LstmTestNetworks.h"
 #include "TierSupport.h"
 
 #include "engine/LstmEngine.h"
 
+#include "tests/support/AllocationCounter.h"
+
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<long> allocations {0};
-}
-
-void* operator new(std::size_t size)
-{
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -54,7 +38,7 @@ TEST(CompiledShapeAllocation, ProcessAndRestoreStateAllocateNothingAfterPrepare)
         const LstmState settled = engine->saveState();
         std::vector<float> in(64, 0.125f), cond(64, 0.5f), out(64);
 
-        const long before = allocations.load();
+        const long before = zr_test::allocationsByAllThreads();
         for (int block = 0; block < 8; ++block)
         {
             engine->setPreciseMath(block % 2 == 1);
@@ -63,7 +47,7 @@ TEST(CompiledShapeAllocation, ProcessAndRestoreStateAllocateNothingAfterPrepare)
             engine->process(in.data(), out.data(), 17);
             EXPECT_TRUE(engine->restoreState(settled));
         }
-        EXPECT_EQ(allocations.load(), before);
+        EXPECT_EQ(zr_test::allocationsByAllThreads(), before);
     }
 }
 
