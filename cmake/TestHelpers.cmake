@@ -6,6 +6,8 @@
 #                LIBS zr_engine
 #                LABELS engine unit
 #                [JUCE]                 # link zr_juce
+#                [JUCE_GUI_ENVIRONMENT] # with JUCE: its GUI side up for the whole program
+#                                       # (tests/support/JuceGuiEnvironment.cpp)
 #                [GUI]                  # run on the shared Xvfb's display (label gui)
 #                [SERIAL]               # run each case with no other test beside it
 #                [COUNTS_ALLOCATIONS]   # tests/support/AllocationCounter.cpp
@@ -74,18 +76,21 @@ function(zr_register_xvfb_fixture)
 endfunction()
 
 function(zr_add_gtest)
-  cmake_parse_arguments(T "JUCE;GUI;SERIAL;COUNTS_ALLOCATIONS" "NAME;WORKING_DIRECTORY" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "JUCE;JUCE_GUI_ENVIRONMENT;GUI;SERIAL;COUNTS_ALLOCATIONS" "NAME;WORKING_DIRECTORY" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT ZR_BUILD_TESTS)
     return()
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_include_directories(${T_NAME} PRIVATE "${PROJECT_SOURCE_DIR}")
   if(T_JUCE)
     target_link_libraries(${T_NAME} PRIVATE zr_juce)
   endif()
+  if(T_JUCE_GUI_ENVIRONMENT)
+    target_sources(${T_NAME} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support/JuceGuiEnvironment.cpp")
+  endif()
   if(T_COUNTS_ALLOCATIONS)
     target_sources(${T_NAME} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support/AllocationCounter.cpp")
-    target_include_directories(${T_NAME} PRIVATE "${PROJECT_SOURCE_DIR}")
   endif()
 
   set(env "")

@@ -1,16 +1,14 @@
 #pragma once
-// Helpers shared by the module tests: a JUCE environment for the whole program,
-// running the message loop for a while, and capturing framework log lines.
+// Helpers shared by the module tests: the message loop, capturing framework log
+// lines, PNG data and the test program's folder.
+
+#include "tests/support/MessageLoop.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
-
 namespace zr_test
 {
-/** Dispatches pending messages (timers, async calls) for about ms milliseconds,
-    or until done() returns true. */
-void pumpMessages (int ms, const std::function<bool()>& done = {});
+using zr_test_support::pumpMessages;
 
 /** Collects every line written to juce::Logger while it exists (from any thread). */
 class LogCapture : public juce::Logger

@@ -1,5 +1,6 @@
 #include "plugin/DevCommands.h"
 #include "plugin/PluginProcessor.h"
+#include "tests/support/ProcessorInTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,31 +9,8 @@
 
 namespace
 {
-    struct JuceEnvironment : ::testing::Environment
+    struct Fixture : ::testing::Test, zr_test_support::ProcessorInTempFolder
     {
-        void SetUp() override { juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-        void TearDown() override { juce.reset(); }
-        std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
-    };
-    [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment);
-
-    /** A processor over a private data folder, never the user's. */
-    struct Fixture : ::testing::Test
-    {
-        juce::File folder = juce::File::createTempFile ("zrproc");
-        std::unique_ptr<ZorProcessor> processor;
-
-        void SetUp() override
-        {
-            folder.createDirectory();
-            processor = std::make_unique<ZorProcessor> (folder);
-        }
-        void TearDown() override
-        {
-            processor.reset();
-            folder.deleteRecursively();
-        }
-
         ZorProcessor& p() { return *processor; }
 
         void setParam (const char* id, float plain)

@@ -7,6 +7,7 @@
 #include "ParameterWithFactory.h"
 #include "State.h"
 
+#include "tests/support/MessageLoop.h"
 #include "tests/support/ParameterHost.h"
 #include "tests/support/SixParameterWiring.h"
 
@@ -14,12 +15,6 @@
 
 #include <functional>
 #include <memory>
-
-namespace juce
-{
-// JUCE's Linux message queue: runs one pending message, or returns false when there is none.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 // The state types every state test names.
 using keldane::Field;
@@ -50,23 +45,12 @@ inline Traits slotTraits()
     return traits (FieldScope::Session, true, true, true);
 }
 
-/** Runs the message loop on this (the message) thread for about ms milliseconds. */
-inline void pumpMessages (int ms)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (ms);
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
+using zr_test_support::pumpMessages;
 
 /** Runs the message loop until done() or the timeout; true when done() became true. */
 inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 3000)
 {
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
-    while (! done() && juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    return done();
+    return pumpMessages (timeoutMs, done);
 }
 
 /** A processor with the product's six host parameters in their two groups. */

@@ -16,18 +16,8 @@ using zr_ui_test::pumpMessages;
 
 namespace
 {
-struct Host : test::ParameterHost
-{
-    Host() : ParameterHost (juce::AudioProcessorValueTreeState::ParameterLayout {}) {}
-};
-
-struct Editor : CanvasEditor<zor::ZorMenuLookAndFeel>
-{
-    Editor (Host& host, ControlAttachments& a) : CanvasEditor (host, a, CanvasLayout {}, nullptr) { openCanvas(); }
-};
-
 /** An editor on the desktop, the way a host shows it. */
-struct OnScreenEditor
+struct OnScreenEditor : zr_ui_test::BareCanvasEditor
 {
     OnScreenEditor()
     {
@@ -37,10 +27,6 @@ struct OnScreenEditor
         pumpMessages (50);
     }
     ~OnScreenEditor() { editor.removeFromDesktop(); }
-
-    Host host;
-    ControlAttachments attachments { host.parameters };
-    Editor editor { host, attachments };
 };
 
 /** A press and release of the left button at a point of c, through the window's peer. */

@@ -149,15 +149,6 @@ TEST (MenuAutoDismiss, OutlivingItsEditorIsHarmless)
 
 namespace
 {
-struct Host : test::ParameterHost
-{
-    Host() : ParameterHost (juce::AudioProcessorValueTreeState::ParameterLayout {}) {}
-};
-struct Editor : CanvasEditor<zor::ZorMenuLookAndFeel>
-{
-    Editor (Host& h, ControlAttachments& a) : CanvasEditor (h, a, CanvasLayout {}, nullptr) { openCanvas(); }
-};
-
 juce::Component* openMenuIn (juce::Component& container)
 {
     for (auto* c : container.getChildren())
@@ -169,9 +160,8 @@ juce::Component* openMenuIn (juce::Component& container)
 
 TEST (MenuOnCanvas, OpensInsideTheScaledSurfaceAndIsPlaced)
 {
-    Host host;
-    ControlAttachments attachments (host.parameters);
-    Editor editor (host, attachments);
+    zr_ui_test::BareCanvasEditor canvas;
+    auto& editor = canvas.editor;
     editor.addToDesktop (0);
     editor.setVisible (true);
     zr_ui_test::pumpMessages (30);

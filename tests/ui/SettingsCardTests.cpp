@@ -15,15 +15,6 @@ using zr_ui_test::pumpMessages;
 
 namespace
 {
-struct Host : test::ParameterHost
-{
-    Host() : ParameterHost (juce::AudioProcessorValueTreeState::ParameterLayout {}) {}
-};
-struct Editor : CanvasEditor<zor::ZorMenuLookAndFeel>
-{
-    Editor (Host& h, ControlAttachments& a) : CanvasEditor (h, a, CanvasLayout {}, nullptr) { openCanvas(); }
-};
-
 struct Values
 {
     bool tooltips = true, showValues = false, lowLatency = false, lowLatencyDefault = false;
@@ -88,7 +79,7 @@ void click (juce::Component& c)
                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, t + 5);
 }
 
-struct Fixture
+struct Fixture : zr_ui_test::BareCanvasEditor
 {
     Fixture()
     {
@@ -105,9 +96,6 @@ struct Fixture
     bool cardOpen() { return findById (editor, "dialog") != nullptr; }
 
     Values values;
-    Host host;
-    ControlAttachments attachments { host.parameters };
-    Editor editor { host, attachments };
 };
 } // namespace
 

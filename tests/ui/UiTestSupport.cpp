@@ -4,11 +4,6 @@
 
 #include <X11/Xlib.h>
 
-namespace juce
-{
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace zr_ui_test
 {
 namespace
@@ -47,18 +42,6 @@ private:
 
 [[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
 } // namespace
-
-void pumpMessages (int ms, const std::function<bool()>& done)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-    while (juce::Time::getMillisecondCounter() < end)
-    {
-        if (done && done())
-            return;
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-}
 
 juce::Image paintToImage (juce::Component& c)
 {

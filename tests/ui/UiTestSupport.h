@@ -1,15 +1,35 @@
 #pragma once
 // Shared by the UI tests: a JUCE GUI environment for the whole program, running the
-// message loop, painting a component into an image and reading pixels back.
+// message loop, a bare canvas editor, painting a component into an image and reading
+// pixels back.
+
+#include "ui/kit/CanvasEditor.h"
+#include "ui/kit/LookAndFeel.h"
+#include "tests/support/MessageLoop.h"
+#include "tests/support/ParameterHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
-
 namespace zr_ui_test
 {
-/** Dispatches pending messages for about ms milliseconds, or until done() is true. */
-void pumpMessages (int ms, const std::function<bool()>& done = {});
+using zr_test_support::pumpMessages;
+
+/** The kit's canvas editor, open on its canvas, over a host with no parameters. */
+struct BareCanvasEditor
+{
+    struct Host : keldane::test::ParameterHost
+    {
+        Host() : ParameterHost (juce::AudioProcessorValueTreeState::ParameterLayout {}) {}
+    };
+    struct Editor : keldane::CanvasEditor<zor::ZorMenuLookAndFeel>
+    {
+        Editor (Host& h, keldane::ControlAttachments& a) : CanvasEditor (h, a, keldane::CanvasLayout {}, nullptr) { openCanvas(); }
+    };
+
+    Host host;
+    keldane::ControlAttachments attachments { host.parameters };
+    Editor editor { host, attachments };
+};
 
 /** The component painted (with its children) into an ARGB image of its size. */
 juce::Image paintToImage (juce::Component& c);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cpuid.h>
 #include <cstring>
 #include <immintrin.h>
 
@@ -21,9 +22,11 @@ __attribute__((target("f16c"))) std::uint16_t hardwareHalf(float v)
     return static_cast<std::uint16_t>(_mm_extract_epi16(_mm_cvtps_ph(_mm_set_ss(v), _MM_FROUND_TO_NEAREST_INT), 0));
 }
 
+/// CPUID leaf 1, ECX bit 29 (clang's __builtin_cpu_supports does not know "f16c").
 bool hasF16c()
 {
-    return __builtin_cpu_supports("f16c");
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & (1u << 29)) != 0;
 }
 
 /// Compares `count` floats whose bits are start, start + stride, ... (NaNs skipped).

@@ -100,7 +100,7 @@ TEST_F (Diagnostics, UnwritableFolderAlertsExportFailed)
     const auto locked = plainFile.getChildFile ("reports");
 
     EXPECT_EQ (editor->exportDiagnosticsTo (locked), juce::File());
-    pump (30);
+    pumpMessages (30);
     keldane::Dialog* alert = nullptr;
     std::function<void (juce::Component&)> find = [&] (juce::Component& c)
     {

@@ -50,7 +50,7 @@ struct Header : ::testing::Test
     void TearDown() override
     {
         juce::PopupMenu::dismissAllActiveMenus();
-        pump (50);
+        pumpMessages (50);
         editor.reset();
         processor.reset();
         keldane::platform::opener() = {};
@@ -62,7 +62,7 @@ struct Header : ::testing::Test
 
     std::vector<keldane::Dialog*> dialogs()
     {
-        pump (30);
+        pumpMessages (30);
         std::vector<keldane::Dialog*> out;
         collectDialogs (*editor, out);
         return out;
@@ -74,7 +74,7 @@ struct Header : ::testing::Test
         auto reply = DevCommands::instance().run ("preset-menu", "rows");
         EXPECT_TRUE (reply.ok) << reply.text;
         juce::PopupMenu::dismissAllActiveMenus();
-        pump (50);
+        pumpMessages (50);
         return reply.text;
     }
 
@@ -92,7 +92,7 @@ struct Header : ::testing::Test
         p->beginChangeGesture();
         p->setValueNotifyingHost (value);
         p->endChangeGesture();
-        pump (30);
+        pumpMessages (30);
     }
 };
 
@@ -231,12 +231,12 @@ TEST_F (Header, UndoRedoAndSnapshotButtonsDriveTheState)
     h.refresh();
     EXPECT_TRUE (undo->isEnabled());
     undo->triggerClick();
-    pump (30);
+    pumpMessages (30);
     EXPECT_NEAR (drive->getValue(), start, 1.0e-6);
     EXPECT_FALSE (undo->isEnabled());
     EXPECT_TRUE (redo->isEnabled());
     redo->triggerClick();
-    pump (30);
+    pumpMessages (30);
     EXPECT_NEAR (drive->getValue(), 0.95f, 1.0e-6);
 
     // Slot A active: only the copy away from A is offered.
@@ -245,13 +245,13 @@ TEST_F (Header, UndoRedoAndSnapshotButtonsDriveTheState)
     EXPECT_FALSE (copyToA->isVisible());
 
     copyToB->triggerClick();
-    pump (30);
+    pumpMessages (30);
     EXPECT_TRUE (h.slotBlinking (1));
     EXPECT_EQ (h.slotButton (1)->blinkTogglesLeft, 4);
     EXPECT_FALSE (h.slotBlinking (0));
 
     slotB->triggerClick();
-    pump (30);
+    pumpMessages (30);
     EXPECT_EQ (processor->state.getActiveSlot(), 1);
     EXPECT_FALSE (slotA->getToggleState());
     EXPECT_TRUE (slotB->getToggleState());
@@ -260,13 +260,13 @@ TEST_F (Header, UndoRedoAndSnapshotButtonsDriveTheState)
     EXPECT_NEAR (drive->getValue(), 0.95f, 1.0e-6) << "B holds the copy of A";
 
     copyToA->triggerClick();
-    pump (30);
+    pumpMessages (30);
     EXPECT_EQ (h.slotButton (0)->blinkTogglesLeft, 4);
 
     int settingsRuns = 0;
     h.onSettings = [&] { ++settingsRuns; };
     h.findButton ("Button7 Buttons")->triggerClick();
-    pump (30);
+    pumpMessages (30);
     EXPECT_EQ (settingsRuns, 1);
 }
 
@@ -367,7 +367,7 @@ TEST_F (Header, SettingsCardResetDefaultsFromAWideWindow)
     auto* reset = dynamic_cast<juce::Button*> (findTestId (*card, "settings.reset-defaults"));
     ASSERT_NE (reset, nullptr);
     reset->triggerClick();
-    pump (50);
+    pumpMessages (50);
 
     EXPECT_EQ (editor->getWidth(), 972);
     EXPECT_EQ (editor->getHeight(), 380);

@@ -6,6 +6,7 @@
 
 #include "plugin/DevCommands.h"
 #include "ui/PluginEditor.h"
+#include "tests/support/ProcessorInTempFolder.h"
 #include "ui/kit/TestId.h"
 #include "ui/panel/ProductWidgets.h"
 
@@ -20,22 +21,8 @@ using keldane::e2e::DevCommands;
 
 namespace
 {
-struct Editor : ::testing::Test
+struct Editor : ::testing::Test, zr_test_support::ProcessorInTempFolder
 {
-    juce::File folder = juce::File::createTempFile ("zreditor");
-    std::unique_ptr<ZorProcessor> processor;
-
-    void SetUp() override
-    {
-        folder.createDirectory();
-        processor = std::make_unique<ZorProcessor> (folder);
-    }
-    void TearDown() override
-    {
-        processor.reset();
-        folder.deleteRecursively();
-    }
-
     std::unique_ptr<ZorEditor> open()
     {
         std::unique_ptr<juce::AudioProcessorEditor> e (processor->createEditor());
@@ -48,7 +35,7 @@ struct Editor : ::testing::Test
     void setNormalised (const char* id, float v)
     {
         processor->parameters.getParameter (id)->setValueNotifyingHost (v);
-        pump (200);
+        pumpMessages (200);
     }
 
     /** The editor drawn at one pixel per design pixel (2430 × 950). */

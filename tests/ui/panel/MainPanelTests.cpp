@@ -51,9 +51,9 @@ struct Panel : ::testing::Test
     void click (juce::Button& b)
     {
         b.triggerClick();
-        pump (200);
+        pumpMessages (200);
     }
-    void settle() { pump (100); }
+    void settle() { pumpMessages (100); }
 };
 } // namespace
 
@@ -149,7 +149,7 @@ TEST_F (Panel, InOutFlipsTheEffectWithoutAnUndoStep)
     // Return or Space on a mode button clicks it; not on a disabled one.
     zor::ZorMainPanel::SpaceFires keys;
     EXPECT_TRUE (keys.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey), &modeButton (0)));
-    pump (1000, [&] { return plain ("inOut") == 0.0f; });
+    pumpMessages (1000, [&] { return plain ("inOut") == 0.0f; });
     EXPECT_EQ (plain ("inOut"), 0.0f);
     modeButton (0).setEnabled (false);
     EXPECT_FALSE (keys.keyPressed (juce::KeyPress (juce::KeyPress::returnKey), &modeButton (0)));
@@ -178,13 +178,13 @@ TEST_F (Panel, KnobsMoveTheParametersTheHostSees)
 
     // The host moves the parameter: the knob follows.
     drive.setValueNotifyingHost (0.25f);
-    pump (1000, [&] { return std::abs (knob.getValue() - 0.25) < 1.0e-6; });
+    pumpMessages (1000, [&] { return std::abs (knob.getValue() - 0.25) < 1.0e-6; });
     EXPECT_NEAR (knob.getValue(), 0.25, 1.0e-6);
 
     // Alt-click (here through the developer command) restores the default.
     auto& mix = param ("mix");
     mix.setValueNotifyingHost (0.1f);
-    pump (100);
+    pumpMessages (100);
     const auto reply = DevCommands::instance().run ("alt-click", "mix");
     EXPECT_TRUE (reply.ok);
     EXPECT_NEAR (mix.getValue(), mix.getDefaultValue(), 1.0e-6f);
@@ -199,7 +199,7 @@ TEST_F (Panel, ReadoutsFormatAndShowOnlyWhenEnabled)
     for (auto [v, text] : { std::pair { 0.5f, "0.0 dB" }, std::pair { 0.0f, "-12.0 dB" }, std::pair { 1.0f, "12.0 dB" } })
     {
         drive.setValueNotifyingHost (v);
-        pump (1000, [&] { return panel->readoutText (0) == text; });
+        pumpMessages (1000, [&] { return panel->readoutText (0) == text; });
         EXPECT_EQ (panel->readoutText (0), text) << v;
     }
     EXPECT_EQ (panel->readoutText (1), param ("mix").getText (param ("mix").getValue(), 1024)) << "mix uses the parameter's own text";

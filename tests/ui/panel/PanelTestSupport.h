@@ -1,8 +1,9 @@
 #pragma once
-// Shared by the panel's GUI tests: a JUCE environment, message pumping, mouse events
+// Shared by the panel's GUI tests: message pumping, mouse events
 // built by hand, an in-memory image source and PNG output beside the test program.
 
 #include "kd_ui_loader/ImageLoader.h"
+#include "tests/support/MessageLoop.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -11,8 +12,7 @@
 
 namespace zr_ui_test
 {
-/** Runs the message loop for about ms, or until done() holds. */
-void pump (int ms, const std::function<bool()>& done = {});
+using zr_test_support::pumpMessages;
 
 /** A mouse event on c at local position pos with the given modifiers (left button added for presses). */
 juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> pos, juce::ModifierKeys mods);

@@ -217,7 +217,7 @@ TEST (ImageButton, FrameTableAndBlink)
     EXPECT_TRUE (b.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
     EXPECT_TRUE (b.keyPressed (juce::KeyPress (juce::KeyPress::returnKey, Mods::shiftModifier, 0)));
     EXPECT_FALSE (b.keyPressed (juce::KeyPress ('x')));
-    pump (1000, [&] { return clicks == 2; });
+    pumpMessages (1000, [&] { return clicks == 2; });
     EXPECT_EQ (clicks, 2);
     b.setEnabled (false);
     EXPECT_FALSE (b.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
