@@ -159,7 +159,7 @@ TEST (SessionChunk, ActiveSlotAndInitializedDefaultsTable)
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.activeSlot.toString() + " / " + c.initialized.toString());
+        SCOPED_TRACE (::testing::Message() << "case " << (&c - cases)); // toString of a NaN var is undefined in JUCE
         auto tree = written.createCopy();
         for (auto [key, value] : { std::pair { "activeSlot", c.activeSlot }, std::pair { "initialized", c.initialized } })
         {

@@ -1,5 +1,7 @@
 #include "ui/about/AboutPanel.h"
 
+#include "ui/header/OpenForUser.h"
+
 #include "ui/kit/TestId.h"
 
 #include "BinaryData.h"
@@ -48,7 +50,9 @@ AboutPanel::AboutPanel (const BuildInfo& buildInfo, const juce::AudioProcessor* 
         addAndMakeVisible (buildLabel);
 
     webLink.setButtonText (juce::URL (info.websiteUrl).getDomain());
-    webLink.setURL (juce::URL (info.websiteUrl));
+    // Opened through the desktop opener like every other address (and no juce::URL is
+    // copied into the button: copying one with empty post data is undefined in JUCE 7.0.5).
+    webLink.onClick = [url = info.websiteUrl] { platform::openForUser (url); };
     webLink.setJustificationType (juce::Justification::centred);
     addChildComponent (webLink);
     webLink.setVisible (info.websiteUrl.isNotEmpty());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/kit/CardWidgets.h"
+#include "ui/kit/DelayedCall.h"
 #include "ui/kit/Dialog.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -84,8 +85,8 @@ public:
 
     std::function<void()> onClose;
     /** How a delayed tip is scheduled (tests replace it to fire the delay themselves). */
-    std::function<void (int ms, std::function<void()>)> schedule = [] (int ms, std::function<void()> f)
-    { juce::Timer::callAfterDelay (ms, std::move (f)); };
+    std::function<void (int ms, std::function<void()>)> schedule = [this] (int ms, std::function<void()> f)
+    { delayedTip.callAfter (ms, std::move (f)); };
 
     const juce::String& shownTip() const { return tipShown; }
     Row* rowAt (size_t index) const { return rows[index].get(); }
@@ -97,6 +98,8 @@ public:
     float getColumnWidth() const { return columnWidth; }
 
 private:
+    DelayedCall delayedTip;
+
     void timerCallback() override { refresh(); }
     void themeChanged();
     juce::String tipOf (const juce::String& key) const;

@@ -7,8 +7,9 @@
 /** A fresh folder under the system temporary folder, deleted with everything in it. */
 struct TempFolder
 {
-    juce::File dir = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                         .getNonexistentChildFile ("zr_presets_test", "", false);
+    // A random name: tests run as parallel processes, and a "next free name" is the same
+    // folder for two processes that look at once.
+    juce::File dir = juce::File::createTempFile ("zr_presets_test");
 
     TempFolder() { dir.createDirectory(); }
     ~TempFolder() { dir.deleteRecursively(); }

@@ -9,6 +9,7 @@
 #include "ui/header/OpenForUser.h"
 #include "ui/kit/Dialog.h"
 #include "ui/kit/TestId.h"
+#include "tests/support/ProcessorInTempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -29,13 +30,20 @@ TEST (AboutCard, BuildLineOnlyForDevelopmentBuildsWithACommit)
     auto info = keldane::buildInfo();
     info.configuration = "Release";
     info.gitHash = "abc";
-    ZorProcessor processor { juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zrabout") };
-    keldane::AboutPanel release (info, &processor, [] {});
+    zr_test_support::ProcessorInTempFolder processor;
+    keldane::AboutPanel release (info, processor.processor.get(), [] {});
     EXPECT_EQ (release.getHeight(), 245);
     EXPECT_FALSE (release.buildLabel.isVisible());
     EXPECT_EQ (release.exportButton.getButtonText(), "Export diagnostics");
     EXPECT_NE (release.logo, nullptr) << "the built-in logo parses";
     EXPECT_TRUE (release.yearLabel.getText().endsWith (" Keldane"));
+
+    juce::StringArray opened;
+    keldane::platform::opener() = [&] (const juce::String& what) { opened.add (what); return true; };
+    release.webLink.triggerClick();
+    EXPECT_TRUE (pumpMessages (1000, [&] { return ! opened.isEmpty(); }));
+    keldane::platform::opener() = {};
+    EXPECT_EQ (opened, juce::StringArray (info.websiteUrl)) << "the web link opens the maker's site";
 
     info.configuration = "Debug";
     info.gitDirty = true;
@@ -87,7 +95,13 @@ TEST_F (Diagnostics, ReportNameLayoutAndLineEnds)
     const auto header = processor->diagnosticsHeader();
     const auto dropped = "(" + juce::String (processor->diag.lostCount()) + " earlier entries dropped)";
     EXPECT_GT (processor->diag.lostCount(), 0);
-    EXPECT_TRUE (text.startsWith (header + "\n" + dropped + "\n\n")) << text.substring (0, 400);
+    // The header's "Generated:" line is the clock at export, a moment before this one.
+    const auto withoutGeneratedLine = [] (const juce::String& s)
+    {
+        const int at = s.indexOf ("Generated: ");
+        return at < 0 ? s : s.substring (0, at) + s.substring (s.indexOfChar (at, '\n') + 1);
+    };
+    EXPECT_TRUE (withoutGeneratedLine (text).startsWith (withoutGeneratedLine (header) + "\n" + dropped + "\n\n")) << text.substring (0, 400);
     EXPECT_FALSE (text.containsChar ('\r'));
     EXPECT_TRUE (text.endsWithChar ('\n'));
 }

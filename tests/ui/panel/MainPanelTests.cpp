@@ -196,8 +196,9 @@ TEST_F (Panel, KnobsMoveTheParametersTheHostSees)
 TEST_F (Panel, ReadoutsFormatAndShowOnlyWhenEnabled)
 {
     auto& drive = param ("drive");
-    for (auto [v, text] : { std::pair { 0.5f, "0.0 dB" }, std::pair { 0.0f, "-12.0 dB" }, std::pair { 1.0f, "12.0 dB" } })
+    for (const auto& [v, expected] : { std::pair { 0.5f, "0.0 dB" }, std::pair { 0.0f, "-12.0 dB" }, std::pair { 1.0f, "12.0 dB" } })
     {
+        const juce::String text (expected);
         drive.setValueNotifyingHost (v);
         pumpMessages (1000, [&] { return panel->readoutText (0) == text; });
         EXPECT_EQ (panel->readoutText (0), text) << v;
