@@ -46,6 +46,17 @@ namespace
         return latency;
     }
 
+    /** The host's own view of the latency (its AudioPluginInstance), which follows the
+        plug-in's change notifications on the host's message thread: pumps that thread until
+        it says `expected`, or gives up. A change the plug-in makes on its own thread is
+        read this way, as a host reads it, never by polling the plug-in's field meanwhile. */
+    int waitForHostLatency (juce::AudioPluginInstance& plugin, int expected, int timeoutMs = 3000)
+    {
+        for (int waited = 0; plugin.getLatencySamples() != expected && waited < timeoutMs; waited += 10)
+            pumpMessages (10);
+        return plugin.getLatencySamples();
+    }
+
     /** Waits (pumping the host's messages) until the plug-in reports `expected`, or gives up. */
     int waitForLatency (juce::AudioPluginInstance& plugin, int expected, int timeoutMs = 3000)
     {
@@ -499,14 +510,16 @@ TEST (PluginE2E, OfflineRenderingLeavesLowLatencyWithFullQualityExports)
         plugin->setNonRealtime (true);
         process (*plugin, block); // the plug-in sees the offline flag with this block
         EXPECT_EQ (pluginLatency (*plugin), fullQuality ? 85 : 7) << "rendering, full quality " << fullQuality;
+        ASSERT_EQ (waitForHostLatency (*plugin, fullQuality ? 85 : 7), fullQuality ? 85 : 7);
 
         plugin->setNonRealtime (false);
-        for (int waited = 0; waited < 3000 && pluginLatency (*plugin) != 7; waited += 10)
+        for (int waited = 0; waited < 3000 && plugin->getLatencySamples() != 7; waited += 10)
         {
             process (*plugin, block); // the switch back is built off the audio thread and taken by a block
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            pumpMessages (10);        // the host hears of the new latency on its message thread
         }
-        EXPECT_EQ (pluginLatency (*plugin), 7) << "back to real time";
+        EXPECT_EQ (plugin->getLatencySamples(), 7) << "back to real time";
+        EXPECT_EQ (pluginLatency (*plugin), 7);
 
         const auto out = run (*plugin, noise (2, 8192, 3), 512);
         EXPECT_TRUE (allFinite (out));
@@ -768,6 +781,7 @@ TEST (PluginE2E, ReturningFromOfflineSwitchesWithoutBlockingTheAudioThread)
     plugin->setNonRealtime (true);
     run (8, 2); // rendering: the engine left low latency with the first offline block
     EXPECT_EQ (pluginLatency (*plugin), 85);
+    ASSERT_EQ (waitForHostLatency (*plugin, 85), 85);
 
     setPluginAddress (*static_cast<void**> (plugin->getPlatformSpecificData()));
     plugin->setNonRealtime (false);
@@ -775,7 +789,7 @@ TEST (PluginE2E, ReturningFromOfflineSwitchesWithoutBlockingTheAudioThread)
     std::int64_t allocations = 0, tries = 0, silentBlocks = 0;
     std::set<const void*> lockAddresses;
     int longestGap = 0;
-    for (int b = 0; b < 100 && (b < 10 || pluginLatency (*plugin) != 7); ++b)
+    for (int b = 0; b < 100 && (b < 10 || plugin->getLatencySamples() != 7); ++b)
     {
         across = run (1, 100 + (unsigned) b);
         allocations += across.allocations;
@@ -784,9 +798,10 @@ TEST (PluginE2E, ReturningFromOfflineSwitchesWithoutBlockingTheAudioThread)
         silentBlocks += across.out.getMagnitude (0, 512) == 0.0f ? 1 : 0;
         longestGap = std::max (longestGap, longestZeroRun (across.out, 0));
         EXPECT_TRUE (allFinite (across.out)) << "block " << b;
-        std::this_thread::sleep_for (std::chrono::milliseconds (10)); // the plug-in's message thread builds the switch
+        pumpMessages (10); // meanwhile the plug-in's message thread builds the switch, and the host hears of it
     }
-    EXPECT_EQ (pluginLatency (*plugin), 7) << "back to low latency";
+    EXPECT_EQ (plugin->getLatencySamples(), 7) << "back to low latency";
+    EXPECT_EQ (pluginLatency (*plugin), 7);
 
     if (hooksActive())
     {
