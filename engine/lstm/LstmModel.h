@@ -30,6 +30,7 @@
 #include "engine/IsaTier.h"
 #include "engine/LstmTypes.h"
 #include "engine/lstm/DenseSolve.h"
+#include "engine/lstm/LayerView.h"
 #include "engine/lstm/LstmLayer.h"
 #include "engine/lstm/TierPolicy.h"
 
@@ -129,23 +130,12 @@ public:
         // frames first, keeping each frame's top h, and the head follows over
         // those frames, where its sums overlap instead of delaying the next
         // cell step. Every frame is read before any output of the run is written.
-        constexpr int kRun = 8;
+        constexpr int kRun = 32;
         std::array<float, kRun * Hidden> tops;
         for (int start = 0; start < n; start += kRun)
         {
             const int count = std::min(kRun, n - start);
-            for (int j = 0; j < count; ++j)
-            {
-                const float* frame = in + static_cast<std::ptrdiff_t>(start + j) * In;
-                cellForward(layer1, frame);
-                const float* top = layer1.h.data();
-                if constexpr (Layers == 2)
-                {
-                    cellForward(layer2, top);
-                    top = layer2.h.data();
-                }
-                std::copy_n(top, Hidden, tops.begin() + j * Hidden);
-            }
+            runLayers(in + static_cast<std::ptrdiff_t>(start) * In, count, tops.data());
             for (int j = 0; j < count; ++j)
             {
                 float y = TierPolicy<Tier>::template headSum<Hidden>(head.data(), headBias, tops.data() + j * Hidden);
@@ -277,6 +267,35 @@ public:
 
     // ---- cell step and steady-state solvers ---------------------------------
 
+    /// Steps every layer over `count` frames (count * In floats) and writes
+    /// each frame's top h to tops (count * Hidden floats). Where the tier
+    /// pipelines two stacked layers, the fast path runs them as one kernel
+    /// with the same bits as the step-by-step loop below.
+    void runLayers(const float* frames, int count, float* tops) noexcept
+    {
+        if constexpr (Layers == 2 && HasTwoLayerRun<Tier, In, Hidden, WeightType>)
+        {
+            if (!preciseMath)
+            {
+                TierPolicy<Tier>::template twoLayerRun<In, Hidden, WeightType>(viewOf(layer1), viewOf(layer2), frames,
+                                                                               count, tops);
+                return;
+            }
+        }
+        for (int j = 0; j < count; ++j)
+        {
+            cellForward(layer1, frames + static_cast<std::ptrdiff_t>(j) * In);
+            const float* top = layer1.h.data();
+            if constexpr (Layers == 2)
+            {
+                cellForward(layer2, top);
+                top = layer2.h.data();
+            }
+            std::copy_n(top, Hidden, tops + static_cast<std::ptrdiff_t>(j) * Hidden);
+        }
+    }
+
+
     /// One cell step of `layer` on the input vector x, with the activations
     /// that preciseMath selects at this step.
     template <typename Layer>
@@ -291,13 +310,22 @@ public:
     template <bool Precise, typename Layer>
     void cellForwardImpl(Layer& layer, const float* x) noexcept
     {
+        const LayerView<WeightType> view = viewOf(layer);
+        CellKernelsFor<Tier, Hidden>::template cellForward<Layer::kInputSize, Hidden, Precise, WeightType>(
+            view.W, view.bias, x, view.h, view.c, view.gates);
+    }
+
+    /// The weights the kernels read (the binary16 copy in HalfWeights models)
+    /// and the layer's state.
+    template <typename Layer>
+    static LayerView<WeightType> viewOf(Layer& layer) noexcept
+    {
         const WeightType* weights;
         if constexpr (HalfWeights)
             weights = layer.halfW.data();
         else
             weights = layer.W.data();
-        CellKernelsFor<Tier, Hidden>::template cellForward<Layer::kInputSize, Hidden, Precise, WeightType>(
-            weights, layer.bias.data(), x, layer.h.data(), layer.c.data(), layer.gates.data());
+        return {weights, layer.bias.data(), layer.h.data(), layer.c.data(), layer.gates.data()};
     }
 
     /// Newton iteration on the joint state z = [h; c] (2H unknowns) from z = 0,

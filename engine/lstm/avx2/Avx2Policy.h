@@ -1,7 +1,8 @@
 #pragma once
 // The AVX2+FMA tier's contribution to the compiled model template: its own
 // cell kernels for hidden sizes that are multiples of 8 (the portable kernels
-// run for 10, 12 and 20), and the fused head, DC blocker, squared norms and
+// run for 10, 12 and 20), the pipelined pair of layers that the two-layer
+// models of those sizes run on the fast activations, and the fused head, DC blocker, squared norms and
 // line-search trials. The model members of this tier are portable code that
 // calls these kernels out of line (Avx2Kernels.h).
 //
@@ -22,6 +23,13 @@ struct TierPolicy<IsaTier::Avx2>
                             float* gates) noexcept
     {
         kernels::avx2::lstmCellForward<In, Hidden, Precise, WeightType>(W, bias, x, h, c, gates);
+    }
+
+    template <int In, int Hidden, typename WeightType>
+    static void twoLayerRun(const LayerView<WeightType>& first, const LayerView<WeightType>& second,
+                            const float* frames, int n, float* tops) noexcept
+    {
+        kernels::avx2::twoLayerRun<In, Hidden, WeightType>(first, second, frames, n, tops);
     }
 
     template <int Hidden>
