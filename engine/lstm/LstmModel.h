@@ -126,26 +126,21 @@ public:
         if constexpr (HalfWeights)
             if (layer1.halfW.empty())
                 return;
-        // The head does not feed the recurrence: the layers run over a few
-        // frames first, keeping each frame's top h, and the head follows over
-        // those frames, where its sums overlap instead of delaying the next
-        // cell step. Every frame is read before any output of the run is written.
-        constexpr int kRun = 32;
-        std::array<float, kRun * Hidden> tops;
-        for (int start = 0; start < n; start += kRun)
+        if constexpr (kPipelined)
         {
-            const int count = std::min(kRun, n - start);
-            runLayers(in + static_cast<std::ptrdiff_t>(start) * In, count, tops.data());
-            for (int j = 0; j < count; ++j)
+            if (!preciseMath)
             {
-                float y = TierPolicy<Tier>::template headSum<Hidden>(head.data(), headBias, tops.data() + j * Hidden);
-                if constexpr (Skip)
-                    y = y + in[static_cast<std::ptrdiff_t>(start + j) * In];
-                out[start + j] = y;
+                const LayerView<WeightType> first = kernelView(layer1, n, 0);
+                const LayerView<WeightType> second = kernelView(layer2, n, FirstLayer::kColumns * FirstLayer::kGates);
+                processRuns(in, out, n, [&](const float* frames, int count, float* tops) noexcept {
+                    TierPolicy<Tier>::template twoLayerRun<In, Hidden, WeightType>(first, second, frames, count, tops);
+                });
+                return;
             }
         }
-        if (dcBlockEnabled)
-            TierPolicy<Tier>::dcBlock(out, n, dcCoeff, dcX1, dcY1);
+        processRuns(in, out, n, [this](const float* frames, int count, float* tops) noexcept {
+            stepLayers(frames, count, tops);
+        });
     }
 
     /// The recurrent state (layer 1 first) and the DC blocker's memory and pole.
@@ -267,21 +262,10 @@ public:
 
     // ---- cell step and steady-state solvers ---------------------------------
 
-    /// Steps every layer over `count` frames (count * In floats) and writes
-    /// each frame's top h to tops (count * Hidden floats). Where the tier
-    /// pipelines two stacked layers, the fast path runs them as one kernel
-    /// with the same bits as the step-by-step loop below.
-    void runLayers(const float* frames, int count, float* tops) noexcept
+    /// Steps every layer over `count` frames (count * In floats), one cell
+    /// step at a time, and writes each frame's top h to tops (count * Hidden floats).
+    void stepLayers(const float* frames, int count, float* tops) noexcept
     {
-        if constexpr (Layers == 2 && HasTwoLayerRun<Tier, In, Hidden, WeightType>)
-        {
-            if (!preciseMath)
-            {
-                TierPolicy<Tier>::template twoLayerRun<In, Hidden, WeightType>(viewOf(layer1), viewOf(layer2), frames,
-                                                                               count, tops);
-                return;
-            }
-        }
         for (int j = 0; j < count; ++j)
         {
             cellForward(layer1, frames + static_cast<std::ptrdiff_t>(j) * In);
@@ -294,7 +278,6 @@ public:
             std::copy_n(top, Hidden, tops + static_cast<std::ptrdiff_t>(j) * Hidden);
         }
     }
-
 
     /// One cell step of `layer` on the input vector x, with the activations
     /// that preciseMath selects at this step.
@@ -469,6 +452,70 @@ public:
     }
 
 private:
+    /// The tier runs both layers as one pipelined kernel on the fast path,
+    /// with the bits of stepLayers (TierPolicy.h, HasTwoLayerRun).
+    static constexpr bool kPipelined = Layers == 2 && HasTwoLayerRun<Tier, In, Hidden, WeightType>;
+    /// Float weights the pipelined kernel reads from a cache-line aligned copy.
+    static constexpr bool kAlignedWeightCopy = kPipelined && !HalfWeights;
+    static constexpr std::size_t kWeightCopyFloats =
+        kAlignedWeightCopy ? static_cast<std::size_t>(FirstLayer::kColumns + UpperLayer::kColumns) * 4 * Hidden : 0;
+    /// Blocks shorter than this read W where it lies (the copy would cost more).
+    static constexpr int kWeightCopyMinFrames = 32;
+
+    /// Space for kWeightCopyFloats floats from a 64-byte boundary; allocated
+    /// with the model, so process never allocates.
+    std::vector<float> weightCopy = std::vector<float>(kWeightCopyFloats == 0 ? 0 : kWeightCopyFloats + 16);
+
+    /// The runs of process: the layers over up to kRun frames at a time
+    /// (runLayers(frames, count, tops) keeps each frame's top h), then the head
+    /// over those frames, where its sums overlap instead of delaying the next
+    /// cell step, then the DC blocker over the block. Every frame of a run is
+    /// read before any output of it is written.
+    template <typename RunLayers>
+    void processRuns(const float* in, float* out, int n, RunLayers&& runLayers) noexcept
+    {
+        constexpr int kRun = 32;
+        std::array<float, kRun * Hidden> tops;
+        for (int start = 0; start < n; start += kRun)
+        {
+            const int count = std::min(kRun, n - start);
+            runLayers(in + static_cast<std::ptrdiff_t>(start) * In, count, tops.data());
+            for (int j = 0; j < count; ++j)
+            {
+                float y = TierPolicy<Tier>::template headSum<Hidden>(head.data(), headBias, tops.data() + j * Hidden);
+                if constexpr (Skip)
+                    y = y + in[static_cast<std::ptrdiff_t>(start + j) * In];
+                out[start + j] = y;
+            }
+        }
+        if (dcBlockEnabled)
+            TierPolicy<Tier>::dcBlock(out, n, dcCoeff, dcX1, dcY1);
+    }
+
+    /// The layer as the pipelined kernel reads it in a block of n frames. A
+    /// vector load that straddles two cache lines costs two, and a vector's
+    /// weights straddle one whenever W does not start on a 32-byte boundary
+    /// (its allocator promises 16), so for blocks of kWeightCopyMinFrames or
+    /// more such a layer's weights are copied, at the start of every block, to
+    /// weightCopy + offset, on a 64-byte boundary. The values are the same, so
+    /// are the results; copying per block keeps any later change of W in effect.
+    template <typename Layer>
+    LayerView<WeightType> kernelView(Layer& layer, int n, std::size_t offset) noexcept
+    {
+        LayerView<WeightType> view = viewOf(layer);
+        if constexpr (kAlignedWeightCopy)
+        {
+            if (n >= kWeightCopyMinFrames && reinterpret_cast<std::uintptr_t>(view.W) % 32 != 0)
+            {
+                const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(weightCopy.data());
+                float* copy = weightCopy.data() + ((64 - base % 64) % 64) / sizeof(float) + offset;
+                std::copy_n(layer.W.data(), layer.W.size(), copy);
+                view.W = copy;
+            }
+        }
+        return view;
+    }
+
     static constexpr float kDifferenceStep = 0.001f;
     static constexpr float kEliminationFloor = 1e-6f;
     static constexpr int kBacktrackingTrials = 20;
