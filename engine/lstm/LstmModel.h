@@ -480,9 +480,15 @@ private:
         {
             const int count = std::min(kRun, n - start);
             runLayers(in + static_cast<std::ptrdiff_t>(start) * In, count, tops.data());
+            std::array<float, kRun> ys;
+            if constexpr (HasHeadSums<Tier, Hidden>)
+                TierPolicy<Tier>::template headSums<Hidden>(head.data(), headBias, tops.data(), count, ys.data());
+            else
+                for (int j = 0; j < count; ++j)
+                    ys[j] = TierPolicy<Tier>::template headSum<Hidden>(head.data(), headBias, tops.data() + j * Hidden);
             for (int j = 0; j < count; ++j)
             {
-                float y = TierPolicy<Tier>::template headSum<Hidden>(head.data(), headBias, tops.data() + j * Hidden);
+                float y = ys[j];
                 if constexpr (Skip)
                     y = y + in[static_cast<std::ptrdiff_t>(start + j) * In];
                 out[start + j] = y;

@@ -18,7 +18,10 @@
 //   template <int N>   // t = h - alpha * d, the solvers' line-search trial
 //   static void lineSearchTrial(const float* h, const float* d, float alpha, float* t) noexcept;
 //   static constexpr bool ownKernelsFor(int hidden);   // false: the portable kernels run
-// and optionally, where the tier pipelines two stacked layers (HasTwoLayerRun):
+// and optionally, a head over runs of frames (HasHeadSums), with headSum's bits:
+//   template <int Hidden>   // out[j] = headSum(head, headBias, tops + j * Hidden), j < n
+//   static void headSums(const float* head, float headBias, const float* tops, int n, float* out) noexcept;
+// and, where the tier pipelines two stacked layers (HasTwoLayerRun):
 //   template <int In, int Hidden, typename WeightType>   // n frames, fast activations,
 //   static void twoLayerRun(const LayerView<WeightType>& first,  // the bits of n
 //                           const LayerView<WeightType>& second, // cellForward pairs;
@@ -136,6 +139,12 @@ concept HasOwnSolverSums = requires(const float* in, float* out) {
 /// The squared norms and line-search trials of the steady-state solvers.
 template <IsaTier Tier>
 using SolverSumsFor = std::conditional_t<HasOwnSolverSums<Tier>, TierPolicy<Tier>, TierPolicy<IsaTier::Baseline>>;
+
+/// Whether a tier sums the head over a run of frames at once.
+template <IsaTier Tier, int Hidden>
+concept HasHeadSums = requires(const float* in, float* out) {
+    TierPolicy<Tier>::template headSums<Hidden>(in, 0.0f, in, 1, out);
+};
 
 /// Whether a tier runs two stacked layers of this shape as one pipelined
 /// kernel (only where it has its own kernels for the hidden size).

@@ -35,6 +35,7 @@ ZR_AVX2_TWO_LAYERS_OF_HIDDEN(48)
 // The head and the reduced solver work on H floats, the full solver on 2H.
 #define ZR_AVX2_HIDDEN_SUMS(H)                                                                                          \
     template float headSum<H>(const float*, float, const float*) noexcept;                                              \
+    template void headSums<H>(const float*, float, const float*, int, float*) noexcept;                                  \
     template void lineSearchTrial<H>(const float*, const float*, float, float*) noexcept;
 #define ZR_AVX2_NORM(N) template float residualSquaredNorm<N>(const float*, const float*, float*) noexcept;
 KN_LSTM_COMPILED_HIDDEN_SIZES(ZR_AVX2_HIDDEN_SUMS)

@@ -51,6 +51,11 @@ ZR_AVX2_FUNCTION void twoLayerRun(const LayerView<WeightType>& first, const Laye
 template <int Hidden>
 ZR_AVX2_FUNCTION float headSum(const float* head, float headBias, const float* h) noexcept;
 
+/// out[j] = headSum<Hidden>(head, headBias, tops + j * Hidden) for j < n,
+/// eight frames at a time.
+template <int Hidden>
+ZR_AVX2_FUNCTION void headSums(const float* head, float headBias, const float* tops, int n, float* out) noexcept;
+
 /// In place: y = fma(R, y1, x - x1) per sample; x1, y1 carried in and out.
 ZR_AVX2_FUNCTION void dcBlock(float* out, int n, float coeff, float& x1, float& y1) noexcept;
 

@@ -342,6 +342,26 @@ ZR_AVX2_FUNCTION float headSum(const float* head, float headBias, const float* h
     return y;
 }
 
+template <int Hidden>
+ZR_AVX2_FUNCTION void headSums(const float* head, float headBias, const float* tops, int n, float* out) noexcept
+{
+    // Eight frames per vector, one lane each: lane j runs frame j's chain, the
+    // same fused multiply-adds in the same order as headSum.
+    const __m256i frame = _mm256_setr_epi32(0, Hidden, 2 * Hidden, 3 * Hidden, 4 * Hidden, 5 * Hidden, 6 * Hidden,
+                                            7 * Hidden);
+    int j = 0;
+    for (; j + 8 <= n; j += 8)
+    {
+        const float* h = tops + j * Hidden;
+        __m256 y = _mm256_set1_ps(headBias);
+        for (int k = 0; k < Hidden; ++k)
+            y = _mm256_fmadd_ps(_mm256_set1_ps(head[k]), _mm256_i32gather_ps(h + k, frame, 4), y);
+        _mm256_storeu_ps(out + j, y);
+    }
+    for (; j < n; ++j)
+        out[j] = headSum<Hidden>(head, headBias, tops + j * Hidden);
+}
+
 template <int N>
 ZR_AVX2_FUNCTION float residualSquaredNorm(const float* g, const float* z, float* r) noexcept
 {
