@@ -474,7 +474,8 @@ private:
     template <typename RunLayers>
     void processRuns(const float* in, float* out, int n, RunLayers&& runLayers) noexcept
     {
-        constexpr int kRun = 32;
+        // Longer runs for the pipelined kernel: it overlaps frames within a run only.
+        constexpr int kRun = kPipelined ? 32 : 8;
         std::array<float, kRun * Hidden> tops;
         for (int start = 0; start < n; start += kRun)
         {
