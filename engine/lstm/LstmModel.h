@@ -460,7 +460,7 @@ private:
     static constexpr std::size_t kWeightCopyFloats =
         kAlignedWeightCopy ? static_cast<std::size_t>(FirstLayer::kColumns + UpperLayer::kColumns) * 4 * Hidden : 0;
     /// Blocks shorter than this read W where it lies (the copy would cost more).
-    static constexpr int kWeightCopyMinFrames = 32;
+    static constexpr int kWeightCopyMinFrames = 64;
 
     /// Space for kWeightCopyFloats floats from a 64-byte boundary; allocated
     /// with the model, so process never allocates.
@@ -502,8 +502,8 @@ private:
     /// The layer as the pipelined kernel reads it in a block of n frames. A
     /// vector load that straddles two cache lines costs two, and a vector's
     /// weights straddle one whenever W does not start on a 32-byte boundary
-    /// (its allocator promises 16), so for blocks of kWeightCopyMinFrames or
-    /// more such a layer's weights are copied, at the start of every block, to
+    /// (its allocator promises 16). So for blocks of kWeightCopyMinFrames or
+    /// more, such a layer's weights are copied, at the start of every block, to
     /// weightCopy + offset, on a 64-byte boundary. The values are the same, so
     /// are the results; copying per block keeps any later change of W in effect.
     template <typename Layer>
