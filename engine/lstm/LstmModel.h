@@ -30,6 +30,7 @@
 #include "engine/IsaTier.h"
 #include "engine/LstmTypes.h"
 #include "engine/lstm/DenseSolve.h"
+#include "engine/lstm/LayerView.h"
 #include "engine/lstm/LstmLayer.h"
 #include "engine/lstm/TierPolicy.h"
 
@@ -125,37 +126,21 @@ public:
         if constexpr (HalfWeights)
             if (layer1.halfW.empty())
                 return;
-        // The head does not feed the recurrence: the layers run over a few
-        // frames first, keeping each frame's top h, and the head follows over
-        // those frames, where its sums overlap instead of delaying the next
-        // cell step. Every frame is read before any output of the run is written.
-        constexpr int kRun = 8;
-        std::array<float, kRun * Hidden> tops;
-        for (int start = 0; start < n; start += kRun)
+        if constexpr (kPipelined)
         {
-            const int count = std::min(kRun, n - start);
-            for (int j = 0; j < count; ++j)
+            if (!preciseMath)
             {
-                const float* frame = in + static_cast<std::ptrdiff_t>(start + j) * In;
-                cellForward(layer1, frame);
-                const float* top = layer1.h.data();
-                if constexpr (Layers == 2)
-                {
-                    cellForward(layer2, top);
-                    top = layer2.h.data();
-                }
-                std::copy_n(top, Hidden, tops.begin() + j * Hidden);
-            }
-            for (int j = 0; j < count; ++j)
-            {
-                float y = TierPolicy<Tier>::template headSum<Hidden>(head.data(), headBias, tops.data() + j * Hidden);
-                if constexpr (Skip)
-                    y = y + in[static_cast<std::ptrdiff_t>(start + j) * In];
-                out[start + j] = y;
+                const LayerView<WeightType> first = kernelView(layer1, n, 0);
+                const LayerView<WeightType> second = kernelView(layer2, n, FirstLayer::kColumns * FirstLayer::kGates);
+                processRuns(in, out, n, [&](const float* frames, int count, float* tops) noexcept {
+                    TierPolicy<Tier>::template twoLayerRun<In, Hidden, WeightType>(first, second, frames, count, tops);
+                });
+                return;
             }
         }
-        if (dcBlockEnabled)
-            TierPolicy<Tier>::dcBlock(out, n, dcCoeff, dcX1, dcY1);
+        processRuns(in, out, n, [this](const float* frames, int count, float* tops) noexcept {
+            stepLayers(frames, count, tops);
+        });
     }
 
     /// The recurrent state (layer 1 first) and the DC blocker's memory and pole.
@@ -277,6 +262,23 @@ public:
 
     // ---- cell step and steady-state solvers ---------------------------------
 
+    /// Steps every layer over `count` frames (count * In floats), one cell
+    /// step at a time, and writes each frame's top h to tops (count * Hidden floats).
+    void stepLayers(const float* frames, int count, float* tops) noexcept
+    {
+        for (int j = 0; j < count; ++j)
+        {
+            cellForward(layer1, frames + static_cast<std::ptrdiff_t>(j) * In);
+            const float* top = layer1.h.data();
+            if constexpr (Layers == 2)
+            {
+                cellForward(layer2, top);
+                top = layer2.h.data();
+            }
+            std::copy_n(top, Hidden, tops + static_cast<std::ptrdiff_t>(j) * Hidden);
+        }
+    }
+
     /// One cell step of `layer` on the input vector x, with the activations
     /// that preciseMath selects at this step.
     template <typename Layer>
@@ -291,13 +293,22 @@ public:
     template <bool Precise, typename Layer>
     void cellForwardImpl(Layer& layer, const float* x) noexcept
     {
+        const LayerView<WeightType> view = viewOf(layer);
+        CellKernelsFor<Tier, Hidden>::template cellForward<Layer::kInputSize, Hidden, Precise, WeightType>(
+            view.W, view.bias, x, view.h, view.c, view.gates);
+    }
+
+    /// The weights the kernels read (the binary16 copy in HalfWeights models)
+    /// and the layer's state.
+    template <typename Layer>
+    static LayerView<WeightType> viewOf(Layer& layer) noexcept
+    {
         const WeightType* weights;
         if constexpr (HalfWeights)
             weights = layer.halfW.data();
         else
             weights = layer.W.data();
-        CellKernelsFor<Tier, Hidden>::template cellForward<Layer::kInputSize, Hidden, Precise, WeightType>(
-            weights, layer.bias.data(), x, layer.h.data(), layer.c.data(), layer.gates.data());
+        return {weights, layer.bias.data(), layer.h.data(), layer.c.data(), layer.gates.data()};
     }
 
     /// Newton iteration on the joint state z = [h; c] (2H unknowns) from z = 0,
@@ -441,6 +452,77 @@ public:
     }
 
 private:
+    /// The tier runs both layers as one pipelined kernel on the fast path,
+    /// with the bits of stepLayers (TierPolicy.h, HasTwoLayerRun).
+    static constexpr bool kPipelined = Layers == 2 && HasTwoLayerRun<Tier, In, Hidden, WeightType>;
+    /// Float weights the pipelined kernel reads from a cache-line aligned copy.
+    static constexpr bool kAlignedWeightCopy = kPipelined && !HalfWeights;
+    static constexpr std::size_t kWeightCopyFloats =
+        kAlignedWeightCopy ? static_cast<std::size_t>(FirstLayer::kColumns + UpperLayer::kColumns) * 4 * Hidden : 0;
+    /// Blocks shorter than this read W where it lies (the copy would cost more).
+    static constexpr int kWeightCopyMinFrames = 64;
+
+    /// Space for kWeightCopyFloats floats from a 64-byte boundary; allocated
+    /// with the model, so process never allocates.
+    std::vector<float> weightCopy = std::vector<float>(kWeightCopyFloats == 0 ? 0 : kWeightCopyFloats + 16);
+
+    /// The runs of process: the layers over up to kRun frames at a time
+    /// (runLayers(frames, count, tops) keeps each frame's top h), then the head
+    /// over those frames, where its sums overlap instead of delaying the next
+    /// cell step, then the DC blocker over the block. Every frame of a run is
+    /// read before any output of it is written.
+    template <typename RunLayers>
+    void processRuns(const float* in, float* out, int n, RunLayers&& runLayers) noexcept
+    {
+        // Longer runs for the pipelined kernel: it overlaps frames within a run only.
+        constexpr int kRun = kPipelined ? 32 : 8;
+        std::array<float, kRun * Hidden> tops;
+        for (int start = 0; start < n; start += kRun)
+        {
+            const int count = std::min(kRun, n - start);
+            runLayers(in + static_cast<std::ptrdiff_t>(start) * In, count, tops.data());
+            std::array<float, kRun> ys;
+            if constexpr (HasHeadSums<Tier, Hidden>)
+                TierPolicy<Tier>::template headSums<Hidden>(head.data(), headBias, tops.data(), count, ys.data());
+            else
+                for (int j = 0; j < count; ++j)
+                    ys[j] = TierPolicy<Tier>::template headSum<Hidden>(head.data(), headBias, tops.data() + j * Hidden);
+            for (int j = 0; j < count; ++j)
+            {
+                float y = ys[j];
+                if constexpr (Skip)
+                    y = y + in[static_cast<std::ptrdiff_t>(start + j) * In];
+                out[start + j] = y;
+            }
+        }
+        if (dcBlockEnabled)
+            TierPolicy<Tier>::dcBlock(out, n, dcCoeff, dcX1, dcY1);
+    }
+
+    /// The layer as the pipelined kernel reads it in a block of n frames. A
+    /// vector load that straddles two cache lines costs two, and a vector's
+    /// weights straddle one whenever W does not start on a 32-byte boundary
+    /// (its allocator promises 16). So for blocks of kWeightCopyMinFrames or
+    /// more, such a layer's weights are copied, at the start of every block, to
+    /// weightCopy + offset, on a 64-byte boundary. The values are the same, so
+    /// are the results; copying per block keeps any later change of W in effect.
+    template <typename Layer>
+    LayerView<WeightType> kernelView(Layer& layer, int n, std::size_t offset) noexcept
+    {
+        LayerView<WeightType> view = viewOf(layer);
+        if constexpr (kAlignedWeightCopy)
+        {
+            if (n >= kWeightCopyMinFrames && reinterpret_cast<std::uintptr_t>(view.W) % 32 != 0)
+            {
+                const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(weightCopy.data());
+                float* copy = weightCopy.data() + ((64 - base % 64) % 64) / sizeof(float) + offset;
+                std::copy_n(layer.W.data(), layer.W.size(), copy);
+                view.W = copy;
+            }
+        }
+        return view;
+    }
+
     static constexpr float kDifferenceStep = 0.001f;
     static constexpr float kEliminationFloor = 1e-6f;
     static constexpr int kBacktrackingTrials = 20;

@@ -18,6 +18,14 @@
 //   template <int N>   // t = h - alpha * d, the solvers' line-search trial
 //   static void lineSearchTrial(const float* h, const float* d, float alpha, float* t) noexcept;
 //   static constexpr bool ownKernelsFor(int hidden);   // false: the portable kernels run
+// and optionally, a head over runs of frames (HasHeadSums), with headSum's bits:
+//   template <int Hidden>   // out[j] = headSum(head, headBias, tops + j * Hidden), j < n
+//   static void headSums(const float* head, float headBias, const float* tops, int n, float* out) noexcept;
+// and, where the tier pipelines two stacked layers (HasTwoLayerRun):
+//   template <int In, int Hidden, typename WeightType>   // n frames, fast activations,
+//   static void twoLayerRun(const LayerView<WeightType>& first,  // the bits of n
+//                           const LayerView<WeightType>& second, // cellForward pairs;
+//                           const float* frames, int n, float* tops) noexcept; // tops: top h per frame
 //
 // A tier's policy and kernels live in engine/lstm/<tier>/. How its code stays
 // isolated (nothing shared may ever be compiled with a tier's instruction set,
@@ -50,6 +58,7 @@
 
 #include "engine/IsaTier.h"
 #include "engine/lstm/BaselineKernels.h"
+#include "engine/lstm/LayerView.h"
 
 #include <type_traits>
 
@@ -130,6 +139,20 @@ concept HasOwnSolverSums = requires(const float* in, float* out) {
 /// The squared norms and line-search trials of the steady-state solvers.
 template <IsaTier Tier>
 using SolverSumsFor = std::conditional_t<HasOwnSolverSums<Tier>, TierPolicy<Tier>, TierPolicy<IsaTier::Baseline>>;
+
+/// Whether a tier sums the head over a run of frames at once.
+template <IsaTier Tier, int Hidden>
+concept HasHeadSums = requires(const float* in, float* out) {
+    TierPolicy<Tier>::template headSums<Hidden>(in, 0.0f, in, 1, out);
+};
+
+/// Whether a tier runs two stacked layers of this shape as one pipelined
+/// kernel (only where it has its own kernels for the hidden size).
+template <IsaTier Tier, int In, int Hidden, typename WeightType>
+concept HasTwoLayerRun = TierPolicy<Tier>::ownKernelsFor(Hidden)
+                         && requires(const LayerView<WeightType>& layer, const float* in, float* out) {
+                                TierPolicy<Tier>::template twoLayerRun<In, Hidden, WeightType>(layer, layer, in, 1, out);
+                            };
 
 /// The kernels a model of this tier and hidden size runs: the tier's own when
 /// it has them for that size, the portable ones otherwise (every tier runs the

@@ -22,9 +22,20 @@ ZR_AVX2_CELLS_OF_HIDDEN(24)
 ZR_AVX2_CELLS_OF_HIDDEN(32)
 ZR_AVX2_CELLS_OF_HIDDEN(40)
 ZR_AVX2_CELLS_OF_HIDDEN(48)
+// The pipelined pair of layers of every two-layer shape.
+#define ZR_AVX2_TWO_LAYERS(In, H, T)                                                                                    \
+    template void twoLayerRun<In, H, T>(const LayerView<T>&, const LayerView<T>&, const float*, int, float*) noexcept;
+#define ZR_AVX2_TWO_LAYERS_OF_HIDDEN(H) ZR_AVX2_TWO_LAYERS(1, H, float) ZR_AVX2_TWO_LAYERS(2, H, float)
+ZR_AVX2_TWO_LAYERS_OF_HIDDEN(8)
+ZR_AVX2_TWO_LAYERS_OF_HIDDEN(16)
+ZR_AVX2_TWO_LAYERS_OF_HIDDEN(24)
+ZR_AVX2_TWO_LAYERS_OF_HIDDEN(32)
+ZR_AVX2_TWO_LAYERS_OF_HIDDEN(40)
+ZR_AVX2_TWO_LAYERS_OF_HIDDEN(48)
 // The head and the reduced solver work on H floats, the full solver on 2H.
 #define ZR_AVX2_HIDDEN_SUMS(H)                                                                                          \
     template float headSum<H>(const float*, float, const float*) noexcept;                                              \
+    template void headSums<H>(const float*, float, const float*, int, float*) noexcept;                                  \
     template void lineSearchTrial<H>(const float*, const float*, float, float*) noexcept;
 #define ZR_AVX2_NORM(N) template float residualSquaredNorm<N>(const float*, const float*, float*) noexcept;
 KN_LSTM_COMPILED_HIDDEN_SIZES(ZR_AVX2_HIDDEN_SUMS)
@@ -52,6 +63,7 @@ ZR_AVX2_CELL(1, 8, true, std::uint16_t)
 ZR_AVX2_CELL(1, 8, false, std::uint16_t)
 ZR_AVX2_CELL(8, 8, true, std::uint16_t)
 ZR_AVX2_CELL(8, 8, false, std::uint16_t)
+ZR_AVX2_TWO_LAYERS(1, 8, std::uint16_t)
 
 ZR_AVX2_FUNCTION void dcBlock(float* out, int n, float coeff, float& x1, float& y1) noexcept
 {

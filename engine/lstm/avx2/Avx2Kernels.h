@@ -6,6 +6,7 @@
 //
 //   kernels::avx2::lstmCellForward<1, 24, false, float>(W, bias, x, h, c, gates);
 //   float y = kernels::avx2::headSum<24>(head, headBias, h);
+//   kernels::avx2::twoLayerRun<1, 24, float>(first, second, frames, n, tops);
 //
 // Every kernel fuses what the tier fuses: each gate sum is one chain of fused
 // multiply-adds from the bias through the rows in order (the layer input, then
@@ -13,6 +14,8 @@
 // fused chain from its bias, the DC blocker is y = fma(R, y1, x - x1), and the
 // solvers' squared norms and line-search trials are fused sums as well.
 // Results are fixed by that order alone, whatever the blocking.
+
+#include "engine/lstm/LayerView.h"
 
 #include <cstdint>
 
@@ -33,9 +36,25 @@ template <int In, int Hidden, bool Precise, typename WeightType>
 ZR_AVX2_FUNCTION void lstmCellForward(const WeightType* W, const float* bias, const float* x, float* h, float* c,
                      float* gates) noexcept;
 
+/// n frames (n * In floats) through two stacked layers of `Hidden` units (a
+/// multiple of 8) on the fast activations, with the bits of n pairs of
+/// lstmCellForward<In, Hidden, false> and <Hidden, Hidden, false> calls: the
+/// two layers' steps are interleaved so that each fills the other's latency.
+/// Writes each frame's second-layer h to tops (n * Hidden floats); leaves both
+/// layers' h and c after the last frame, and their gates holding its
+/// pre-activations. frames and tops must not overlap the layers' arrays.
+template <int In, int Hidden, typename WeightType>
+ZR_AVX2_FUNCTION void twoLayerRun(const LayerView<WeightType>& first, const LayerView<WeightType>& second,
+                                  const float* frames, int n, float* tops) noexcept;
+
 /// fma(head[H-1], h[H-1], ... fma(head[0], h[0], headBias)).
 template <int Hidden>
 ZR_AVX2_FUNCTION float headSum(const float* head, float headBias, const float* h) noexcept;
+
+/// out[j] = headSum<Hidden>(head, headBias, tops + j * Hidden) for j < n,
+/// eight frames at a time.
+template <int Hidden>
+ZR_AVX2_FUNCTION void headSums(const float* head, float headBias, const float* tops, int n, float* out) noexcept;
 
 /// In place: y = fma(R, y1, x - x1) per sample; x1, y1 carried in and out.
 ZR_AVX2_FUNCTION void dcBlock(float* out, int n, float coeff, float& x1, float& y1) noexcept;

@@ -2,8 +2,11 @@
 // portable kernels' bits where the tier has none of its own (hidden 10, 12,
 // 20), the fused head, block splits that change no bit, fast outputs near a
 // double-precision reference, settling onto the tier's own fixed point, NaN
-// input per tier, and the binary16 and skip variants. Skipped without AVX2+FMA.
+// input per tier, runs of frames (pipelined layers, the head eight frames at a
+// time) against the step-by-step scalar reference, and the binary16 and skip
+// variants. Skipped without AVX2+FMA.
 
+#include "FusedReference.h"
 #include "LstmTestNetworks.h"
 
 #include "engine/IsaTier.h"
@@ -161,6 +164,54 @@ TEST(Avx2Models, OutputIsTheFusedHeadAndNoBlockSplitChangesABit)
         b->prepare(64, 48000.0);
         EXPECT_EQ(bits(run(*a, frames, 37)), bits(run(*b, frames, 6)));
         EXPECT_EQ(bits(a->dcY1), bits(b->dcY1));
+    });
+}
+
+TEST(Avx2Models, RunsOfFramesStepLikeTheScalarReference)
+{
+    ZR_REQUIRE_AVX2();
+    // The two-layer models of hidden sizes 8..48 interleave their layers' steps
+    // on the fast path, and every model sums its head eight frames at a time;
+    // the reference steps layer by layer and frame by frame. Block lengths are
+    // cycled over 100 frames (runs of one frame, odd lengths, several internal
+    // runs per block); the block starting at or after frame 50 begins with a
+    // reset, and blocks starting in frames 60..69 take the precise path.
+    const std::vector<std::vector<int>> splits = {{100}, {1}, {7, 1, 33, 3}, {31, 2, 64}};
+    forEachShape<AllShapes>([&](auto shape) {
+        constexpr int In = decltype(shape)::in, H = decltype(shape)::hidden, L = decltype(shape)::layers;
+        const auto frames = framesOf<In, H, L>(100);
+        for (const auto& split : splits)
+        {
+            SCOPED_TRACE(testing::Message() << "(" << In << ", " << H << ", " << L << ") first block " << split[0]);
+            auto fast = loaded<Avx2Model<In, H, L>>(weightsOf<In, H, L>());
+            auto reference = loaded<LstmModel<In, H, L, lstmtest::kFusedReferenceTier>>(weightsOf<In, H, L>());
+            fast->prepare(128, 96000.0);
+            reference->prepare(128, 96000.0);
+            std::vector<float> a(100), b(100);
+            bool wasReset = false;
+            for (int start = 0, k = 0; start < 100; ++k)
+            {
+                const int n = std::min(split[k % split.size()], 100 - start);
+                if (start >= 50 && !wasReset)
+                {
+                    fast->reset();
+                    reference->reset();
+                    wasReset = true;
+                }
+                fast->setPreciseMath(start >= 60 && start < 70);
+                reference->setPreciseMath(start >= 60 && start < 70);
+                fast->process(frames.data() + start * In, a.data() + start, n);
+                reference->process(frames.data() + start * In, b.data() + start, n);
+                start += n;
+            }
+            EXPECT_EQ(bits(a), bits(b));
+            const LstmState s = fast->saveState(), r = reference->saveState();
+            EXPECT_EQ(bits(s.h), bits(r.h));
+            EXPECT_EQ(bits(s.c), bits(r.c));
+            EXPECT_EQ(bits(fast->layer1.gates), bits(reference->layer1.gates)) << "the last frame's sums";
+            if constexpr (L == 2)
+                EXPECT_EQ(bits(fast->layer2.gates), bits(reference->layer2.gates));
+        }
     });
 }
 
