@@ -38,6 +38,11 @@ run_ctest() {
   rm -f "$log"
 }
 
+# A stage's heading, with the minutes spent so far.
+stage() {
+  echo "=== $* (at $((SECONDS / 60)) min $((SECONDS % 60)) s)"
+}
+
 build_or_fail() {
   local what=$1; shift
   if ! "$@"; then
@@ -47,14 +52,14 @@ build_or_fail() {
   fi
 }
 
-echo "=== Release build and tests"
+stage "Release build and tests"
 if build_or_fail "release configure" cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release \
      "${launcher[@]}" -DZR_BUILD_TESTS=ON -DZR_BUILD_PLUGIN=ON -DZR_BUILD_BENCH=ON \
    && build_or_fail "release" cmake --build build/release -j "$jobs"; then
   run_ctest build/release
 fi
 
-echo "=== ASan+UBSan build (clang, with libFuzzer instrumentation) and every suite"
+stage "ASan+UBSan build (clang, with libFuzzer instrumentation) and every suite"
 clang_env=(env CC=clang CXX=clang++)
 if build_or_fail "asan configure" "${clang_env[@]}" cmake -S . -B build/asan -G Ninja \
      -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" -DZR_SANITIZE=asan -DZR_FUZZ=ON \
@@ -62,7 +67,7 @@ if build_or_fail "asan configure" "${clang_env[@]}" cmake -S . -B build/asan -G 
    && build_or_fail "asan" cmake --build build/asan -j "$jobs"; then
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest build/asan
 
-  echo "=== Fuzz targets (libFuzzer, ${fuzz_seconds}s each)"
+  stage "Fuzz targets (libFuzzer, ${fuzz_seconds}s each)"
   while IFS='|' read -r program corpus; do
     [[ -n "$program" ]] || continue
     work=$(mktemp -d)
@@ -84,7 +89,7 @@ if build_or_fail "asan configure" "${clang_env[@]}" cmake -S . -B build/asan -G 
   done < build/asan/fuzz_targets.txt
 fi
 
-echo "=== TSan build (clang) of the plug-in, state and UI-loader suites and the end-to-end tests"
+stage "TSan build (clang) of the plug-in, state and UI-loader suites and the end-to-end tests"
 tsan_programs=(plugin_tests state_tests modules_ui_tests e2e_tests)
 if build_or_fail "tsan configure" "${clang_env[@]}" cmake -S . -B build/tsan -G Ninja \
      -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" -DZR_SANITIZE=tsan \
@@ -94,5 +99,6 @@ if build_or_fail "tsan configure" "${clang_env[@]}" cmake -S . -B build/tsan -G 
     run_ctest build/tsan -R "^($(IFS='|'; echo "${tsan_programs[*]}"))\\."
 fi
 
+stage "Done"
 echo "test.sh: ${passed} passed, ${failed} failed"
 [[ $failed -eq 0 ]]
