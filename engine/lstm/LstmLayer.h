@@ -6,7 +6,7 @@
 //   const float* next = loadLstmCell(layer, src, initialH, initialC);
 //
 // Weight shapes (G = 4 * Hidden):
-//   W      (In + Hidden) x G, input-major: row r holds the G weights that
+//   W      (In + Hidden) x G, from a cache-line boundary, input-major: row r holds the G weights that
 //          multiply input element r (rows 0..In-1 the layer input, rows
 //          In..In+Hidden-1 the previous hidden state); within a row the gate
 //          blocks i, f, g, o of Hidden values each
@@ -15,6 +15,7 @@
 //   h, c   Hidden each: the recurrent state
 //   gates  G: pre-activations of the latest cell step (scratch)
 
+#include "engine/lstm/AlignedWeights.h"
 #include "engine/lstm/CompiledShapeList.h"
 #include "engine/lstm/HalfFloat.h"
 
@@ -33,7 +34,7 @@ struct LstmLayer
     static constexpr int kColumns = In + Hidden;
     static constexpr bool kHalfWeights = HalfWeights;
 
-    std::vector<float> W = std::vector<float>(static_cast<std::size_t>(kColumns) * kGates, 0.0f);
+    AlignedWeights W = AlignedWeights(static_cast<std::size_t>(kColumns) * kGates, 0.0f);
     std::vector<std::uint16_t> halfW;
     std::vector<float> bias = std::vector<float>(kGates, 0.0f);
     std::vector<float> h = std::vector<float>(Hidden, 0.0f);

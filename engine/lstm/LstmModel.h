@@ -130,8 +130,8 @@ public:
         {
             if (!preciseMath)
             {
-                const LayerView<WeightType> first = kernelView(layer1, n, 0);
-                const LayerView<WeightType> second = kernelView(layer2, n, FirstLayer::kColumns * FirstLayer::kGates);
+                const LayerView<WeightType> first = viewOf(layer1);
+                const LayerView<WeightType> second = viewOf(layer2);
                 processRuns(in, out, n, [&](const float* frames, int count, float* tops) noexcept {
                     TierPolicy<Tier>::template twoLayerRun<In, Hidden, WeightType>(first, second, frames, count, tops);
                 });
@@ -455,16 +455,6 @@ private:
     /// The tier runs both layers as one pipelined kernel on the fast path,
     /// with the bits of stepLayers (TierPolicy.h, HasTwoLayerRun).
     static constexpr bool kPipelined = Layers == 2 && HasTwoLayerRun<Tier, In, Hidden, WeightType>;
-    /// Float weights the pipelined kernel reads from a cache-line aligned copy.
-    static constexpr bool kAlignedWeightCopy = kPipelined && !HalfWeights;
-    static constexpr std::size_t kWeightCopyFloats =
-        kAlignedWeightCopy ? static_cast<std::size_t>(FirstLayer::kColumns + UpperLayer::kColumns) * 4 * Hidden : 0;
-    /// Blocks shorter than this read W where it lies (the copy would cost more).
-    static constexpr int kWeightCopyMinFrames = 64;
-
-    /// Space for kWeightCopyFloats floats from a 64-byte boundary; allocated
-    /// with the model, so process never allocates.
-    std::vector<float> weightCopy = std::vector<float>(kWeightCopyFloats == 0 ? 0 : kWeightCopyFloats + 16);
 
     /// The runs of process: the layers over up to kRun frames at a time
     /// (runLayers(frames, count, tops) keeps each frame's top h), then the head
@@ -497,30 +487,6 @@ private:
         }
         if (dcBlockEnabled)
             TierPolicy<Tier>::dcBlock(out, n, dcCoeff, dcX1, dcY1);
-    }
-
-    /// The layer as the pipelined kernel reads it in a block of n frames. A
-    /// vector load that straddles two cache lines costs two, and a vector's
-    /// weights straddle one whenever W does not start on a 32-byte boundary
-    /// (its allocator promises 16). So for blocks of kWeightCopyMinFrames or
-    /// more, such a layer's weights are copied, at the start of every block, to
-    /// weightCopy + offset, on a 64-byte boundary. The values are the same, so
-    /// are the results; copying per block keeps any later change of W in effect.
-    template <typename Layer>
-    LayerView<WeightType> kernelView(Layer& layer, int n, std::size_t offset) noexcept
-    {
-        LayerView<WeightType> view = viewOf(layer);
-        if constexpr (kAlignedWeightCopy)
-        {
-            if (n >= kWeightCopyMinFrames && reinterpret_cast<std::uintptr_t>(view.W) % 32 != 0)
-            {
-                const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(weightCopy.data());
-                float* copy = weightCopy.data() + ((64 - base % 64) % 64) / sizeof(float) + offset;
-                std::copy_n(layer.W.data(), layer.W.size(), copy);
-                view.W = copy;
-            }
-        }
-        return view;
     }
 
     static constexpr float kDifferenceStep = 0.001f;

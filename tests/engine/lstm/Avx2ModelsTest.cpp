@@ -223,7 +223,7 @@ std::vector<double> doubleReference(const Model& m, const std::vector<float>& fr
     struct DLayer
     {
         int in;
-        const std::vector<float>* W;
+        const AlignedWeights* W;
         const std::vector<float>* bias;
         std::vector<double> h, c;
     };

@@ -224,7 +224,7 @@ void expectHalfWeightsRunTheWidenedFloats()
     Regular rounded;
     loadNetwork(half);
     loadNetwork(rounded);
-    const auto widen = [](std::vector<float>& w) {
+    const auto widen = [](auto& w) {
         for (float& v : w)
             v = math::halfToFloat(math::floatToHalf(v));
     };
