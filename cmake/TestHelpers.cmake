@@ -21,6 +21,10 @@
 #   Registers the cases of an existing test program once more, under another
 #   prefix and environment (the engine's QEMU runs, for one).
 #
+#   zr_copy_asset_pack_here(<target>)
+#   A target that copies the shipped asset pack beside this folder's test
+#   programs (the panel finds it beside its program); add it as their dependency.
+#
 #   zr_add_fuzz_target(NAME fuzz_sealed SOURCES fuzz_sealed.cpp LIBS zr_engine
 #                      CORPUS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/sealed [JUCE])
 #   A file defining LLVMFuzzerTestOneInput. Every build runs it over each file of
@@ -109,6 +113,15 @@ function(zr_add_gtest)
     set(wd WORKING_DIRECTORY "${T_WORKING_DIRECTORY}")
   endif()
   zr_add_gtest_runs(${T_NAME} PREFIX ${T_NAME} LABELS ${T_LABELS} ENVIRONMENT ${env} PROPERTIES ${props} ${wd})
+endfunction()
+
+function(zr_copy_asset_pack_here target)
+  set(pak "${CMAKE_CURRENT_BINARY_DIR}/assets.pak")
+  add_custom_command(OUTPUT "${pak}"
+    COMMAND "${CMAKE_COMMAND}" -E copy "${ZR_ASSETS_PAK}" "${pak}"
+    DEPENDS zr_assets_pak "${ZR_ASSETS_PAK}"
+    VERBATIM)
+  add_custom_target(${target} DEPENDS "${pak}")
 endfunction()
 
 function(zr_add_fuzz_target)

@@ -25,12 +25,6 @@ public:
         startTimer (ms);
     }
 
-    void cancel()
-    {
-        stopTimer();
-        pending = nullptr;
-    }
-
 private:
     void timerCallback() override
     {
