@@ -1,5 +1,7 @@
 #include "plugin/MessageCenter.h"
 
+#include "state/AtomicFileWrite.h"
+
 #include "xml/UntrustedXml.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -242,9 +244,14 @@ void MessageCenter::markMachineShown (const juce::String& key)
     shown.setProperty ("key", key, nullptr);
     markerTree.appendChild (shown, nullptr);
 
+    // A failed write only means the notice may show once more: nothing to report.
     markerFile.getParentDirectory().createDirectory();
     if (auto xml = markerTree.createXml())
-        xml->writeTo (markerFile);
+    {
+        juce::MemoryOutputStream text;
+        xml->writeTo (text);
+        AtomicFileWrite::replace (markerFile, text.getData(), text.getDataSize());
+    }
 
     const auto [stamp, size] = fileStamp (markerFile);
     markerStampNs = stamp;

@@ -107,6 +107,10 @@ ZorProcessor::ZorProcessor (const juce::File& dataFolder)
                                  return mode == 1 ? state.modMakeupDb.evaluate (drive) : state.recMakeupDb.evaluate (drive);
                              } });
 
+    // A user file kept aside because it could not be read is worth one line in the log.
+    state.onDiagnostic = [this] (const juce::String& line) { diag.logf ("%s", line.toRawUTF8()); };
+    presets.onDiagnostic = state.onDiagnostic;
+
     const auto productDir = presets.getStore().productDir();
     state.setAppConfigFile (productDir.getChildFile ("config.xml"), 4);
     state.applyNewInstanceDefaults();
@@ -172,6 +176,7 @@ ZorProcessor::~ZorProcessor()
     state.fullQualityExports.onChange = nullptr;
     state.quality.onChange = nullptr;
     state.onAppConfigWriteFailed = nullptr;
+    state.onDiagnostic = nullptr;
 }
 
 //==============================================================================

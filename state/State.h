@@ -91,6 +91,8 @@ public:
     std::function<void (int from, int to)> onSlotCopied;
     std::function<void()> onAppConfigReloaded;
     std::function<void (const juce::String& message)> onAppConfigWriteFailed;
+    /** One line for the diagnostics log (an unreadable "config.xml" kept aside before a save). */
+    std::function<void (const juce::String& line)> onDiagnostic;
     std::function<void (int activeSlot)> onSlotChanged;
     std::function<void()> onHistoryChanged;
     std::function<void (int fromVersion, juce::ValueTree& session)> sessionMigrator;
@@ -305,6 +307,7 @@ private:
 
     juce::File appConfigFile;
     FileStamp appConfigStamp;
+    bool appConfigUnreadable = false; ///< the file last loaded exists but gave no settings: keep it before a save
 
     std::vector<Entry> entries;
     std::vector<juce::Identifier> devValueNames;

@@ -2,6 +2,9 @@
 
 #include "State.h"
 
+#include "AtomicFileWrite.h"
+#include "BoundedFileRead.h"
+#include "KeepUnreadableFile.h"
 #include "xml/UntrustedXml.h"
 
 namespace keldane
@@ -15,14 +18,11 @@ constexpr int maxConfigNesting = 16;
 // The file's root element, or nothing when it is unreadable, too large, too deep or not XML.
 std::unique_ptr<juce::XmlElement> readConfigXml (const juce::File& file)
 {
-    if (file.getSize() > maxConfigBytes)
+    const auto read = BoundedFileRead::of (file, maxConfigBytes);
+    if (read.status != BoundedFileRead::ok)
         return {};
 
-    juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes) || static_cast<juce::int64> (bytes.getSize()) > maxConfigBytes)
-        return {};
-
-    return parseUntrustedXml (bytes.getData(), bytes.getSize(),
+    return parseUntrustedXml (read.bytes.getData(), read.bytes.getSize(),
                               { .maxBytes = static_cast<std::size_t> (maxConfigBytes), .maxDepth = maxConfigNesting });
 }
 } // namespace
@@ -60,10 +60,15 @@ void State::loadAppConfig()
         return;
 
     // A file that does not parse leaves the settings as they are; its stamp is still recorded
-    // so the poll does not parse the same broken file again.
+    // so the poll does not parse the same broken file again, and the next save keeps it aside
+    // (an empty file holds nothing to keep).
+    appConfigUnreadable = appConfigFile.getSize() != 0;
     if (auto xml = readConfigXml (appConfigFile))
         if (auto tree = juce::ValueTree::fromXml (*xml); tree.isValid())
+        {
             appConfigTree.copyPropertiesAndChildrenFrom (tree, nullptr);
+            appConfigUnreadable = false;
+        }
 
     appConfigStamp = FileStamp::of (appConfigFile);
     refreshAllObservers();
@@ -78,11 +83,37 @@ void State::saveAppConfig()
 
     appConfigFile.getParentDirectory().createDirectory();
 
-    const auto xml = appConfigTree.createXml();
-    const bool written = xml != nullptr && xml->writeTo (appConfigFile);
+    const auto failed = [this] (const juce::String& reason) {
+        if (onAppConfigWriteFailed)
+            onAppConfigWriteFailed ("Couldn't write " + appConfigFile.getFullPathName() + ": " + reason);
+    };
 
-    if (! written && onAppConfigWriteFailed)
-        onAppConfigWriteFailed ("Couldn't write " + appConfigFile.getFullPathName() + " (no write access?)");
+    // The user's settings in a file this instance could not read are kept before they are replaced.
+    if (appConfigUnreadable)
+    {
+        const auto kept = keepUnreadableFile (appConfigFile);
+        if (kept.failed())
+        {
+            failed ("couldn't keep the unreadable file aside (" + kept.reason + ")");
+            return;
+        }
+        if (kept.file != juce::File() && onDiagnostic)
+            onDiagnostic (appConfigFile.getFileName() + " could not be read; kept it as " + kept.file.getFileName());
+    }
+    appConfigUnreadable = false;
+
+    // The framework's default XML text, as its own writeTo (File) produces it.
+    juce::MemoryOutputStream text;
+    if (const auto xml = appConfigTree.createXml())
+    {
+        xml->writeTo (text);
+        if (const auto saved = AtomicFileWrite::replace (appConfigFile, text.getData(), text.getDataSize()); saved.failed())
+            failed (saved.reason);
+    }
+    else
+    {
+        failed ("the settings could not be converted");
+    }
 
     appConfigStamp = FileStamp::of (appConfigFile);
 }

@@ -2,7 +2,10 @@
 
 #include "PresetManager.h"
 
+#include "AtomicFileWrite.h"
+#include "BoundedFileRead.h"
 #include "FolderUtils.h"
+#include "KeepUnreadableFile.h"
 #include "xml/UntrustedXml.h"
 
 namespace keldane
@@ -21,19 +24,11 @@ constexpr int maxLibraryDepth = 32;
 
 juce::ValueTree readLibraryTree (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > maxLibraryBytes)
+    const auto read = BoundedFileRead::of (file, maxLibraryBytes);
+    if (read.status != BoundedFileRead::ok)
         return {};
 
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return {};
-
-    juce::MemoryBlock bytes;
-    in.readIntoMemoryBlock (bytes, static_cast<ssize_t> (maxLibraryBytes + 1));
-    if (static_cast<std::int64_t> (bytes.getSize()) > maxLibraryBytes)
-        return {};
-
-    if (auto xml = parseUntrustedXml (bytes.getData(), bytes.getSize(),
+    if (auto xml = parseUntrustedXml (read.bytes.getData(), read.bytes.getSize(),
                                       { .maxBytes = static_cast<std::size_t> (maxLibraryBytes), .maxDepth = maxLibraryDepth }))
         return juce::ValueTree::fromXml (*xml);
     return {};
@@ -57,8 +52,14 @@ void PresetManager::reloadLibraryMetaIfChanged()
     libraryMeta = juce::ValueTree (libraryType);
 
     // Whatever the root type, a readable tree is the metadata (and is written back as it is).
+    // Anything else reads as empty, and the next save keeps the file aside first (an empty file
+    // holds nothing to keep).
+    libraryMetaUnreadable = stamp.exists && stamp.size != 0;
     if (auto tree = readLibraryTree (file); tree.isValid())
+    {
         libraryMeta = tree;
+        libraryMetaUnreadable = false;
+    }
 }
 
 juce::Result PresetManager::updateLibraryMeta (const std::function<void (juce::ValueTree&)>& edit)
@@ -70,25 +71,36 @@ juce::Result PresetManager::updateLibraryMeta (const std::function<void (juce::V
     const auto file = libraryFile();
     file.getParentDirectory().createDirectory();
 
-    bool written = false;
-    if (auto xml = libraryMeta.createXml())
-    {
-        const auto text = xml->toString(); // the framework's default format: CRLF line ends
-        juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
-        {
-            juce::FileOutputStream out (temp.getFile());
-            written = out.openedOk() && out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-            out.flush();
-            written = written && ! out.getStatus().failed();
-        }
-        written = written && temp.overwriteTargetFileWithTemporary();
-    }
-
+    const auto result = writeLibraryMeta (file);
     libraryMetaStamp = FileStamp::of (file);
     changed();
+    return result;
+}
 
-    if (! written)
-        return juce::Result::fail ("Couldn't write " + file.getFullPathName() + " (no write access?)");
+juce::Result PresetManager::writeLibraryMeta (const juce::File& file)
+{
+    const auto failed = [&] (const juce::String& reason) {
+        return juce::Result::fail ("Couldn't write " + file.getFullPathName() + ": " + reason);
+    };
+
+    // The favourites and default of a file this instance could not read are kept before they are replaced.
+    if (libraryMetaUnreadable)
+    {
+        const auto kept = keepUnreadableFile (file);
+        if (kept.failed())
+            return failed ("couldn't keep the unreadable file aside (" + kept.reason + ")");
+        if (kept.file != juce::File() && onDiagnostic)
+            onDiagnostic (file.getFileName() + " could not be read; kept it as " + kept.file.getFileName());
+        libraryMetaUnreadable = false;
+    }
+
+    const auto xml = libraryMeta.createXml();
+    if (xml == nullptr)
+        return failed ("the library could not be converted");
+
+    const auto text = xml->toString(); // the framework's default format: CRLF line ends
+    if (const auto saved = AtomicFileWrite::replace (file, text.toRawUTF8(), text.getNumBytesAsUTF8()); saved.failed())
+        return failed (saved.reason);
     return juce::Result::ok();
 }
 

@@ -1,6 +1,10 @@
 #include "PresetManager.h"
 
+#include "AtomicFileWrite.h"
+#include "BoundedFileRead.h"
 #include "FolderUtils.h"
+
+#include <cerrno>
 
 #include <sys/stat.h>
 
@@ -30,10 +34,13 @@ juce::String folderOf (const juce::String& path)
     return slash < 0 ? juce::String() : path.substring (0, slash);
 }
 
-bool isRegularFile (const juce::File& file)
+// Why a file cannot be imported as it is ("" for a regular file): a device or a pipe could never end.
+juce::String whyNotARegularFile (const juce::File& file)
 {
     struct stat info {};
-    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return systemErrorText (errno);
+    return S_ISREG (info.st_mode) ? juce::String() : juce::String ("it is not a regular file");
 }
 
 } // namespace
@@ -424,11 +431,23 @@ juce::Result PresetManager::importFile (const juce::File& source)
     for (int n = 2; folders::nameTaken (target); ++n)
         target = folders::child (folder, base + " " + juce::String (n) + store.extension());
 
-    folder.createDirectory();
+    const auto copyFailed = [&] (const juce::String& reason) {
+        return juce::Result::fail ("Couldn't copy " + source.getFileName() + " into the preset library: " + reason);
+    };
 
-    // Only a regular file is copied: a device or a pipe could never end.
-    if (! isRegularFile (source) || ! source.copyFileTo (target))
-        return juce::Result::fail ("Couldn't copy " + source.getFileName() + " into the preset library (no write access?)");
+    if (const auto why = whyNotARegularFile (source); why.isNotEmpty())
+        return copyFailed (why);
+
+    // A file over the preset limit is refused before anything is copied.
+    const auto read = BoundedFileRead::of (source, store.maxBytes());
+    if (read.status == BoundedFileRead::tooLarge)
+        return juce::Result::fail (PresetReadResult::textFor (PresetReadResult::tooLarge));
+    if (read.status != BoundedFileRead::ok)
+        return copyFailed ("it could not be read");
+
+    folder.createDirectory();
+    if (const auto copied = AtomicFileWrite::replace (target, read.bytes); copied.failed())
+        return copyFailed (copied.reason);
 
     const auto code = loadInternal ({ PresetId::user, store.pathForFile (target) });
     if (code == PresetReadResult::ok)

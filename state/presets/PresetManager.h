@@ -54,6 +54,8 @@ public:
 
     /** Called after the manager changed what the active slot shows. */
     std::function<void()> onChange;
+    /** One line for the diagnostics log (an unreadable "library.xml" kept aside before a save). */
+    std::function<void (const juce::String& line)> onDiagnostic;
 
     PresetManager (State& state, const PresetSpec& spec);
     ~PresetManager();
@@ -126,6 +128,7 @@ private:
     void shareSavedWithTwins (const PresetId& id, const juce::ValueTree& saved);
     juce::File fileOf (const PresetId& id) const;
     void changed();
+    juce::Result writeLibraryMeta (const juce::File& file);
 
     State& state;
     PresetStore store;
@@ -135,6 +138,7 @@ private:
 
     juce::ValueTree libraryMeta { "KELDANE_LIBRARY" };
     std::optional<FileStamp> libraryMetaStamp; // empty until the first read
+    bool libraryMetaUnreadable = false;         // the file exists but gave no tree: keep it before a save
 
     // Lets the listener and section functions handed to the State outlive this object safely.
     std::shared_ptr<int> alive = std::make_shared<int> (0);

@@ -1,6 +1,8 @@
 #include "PresetStore.h"
 
 #include "AppDataDir.h"
+#include "AtomicFileWrite.h"
+#include "BoundedFileRead.h"
 #include "BoundedTreeReader.h"
 #include "FolderUtils.h"
 #include "xml/UntrustedXml.h"
@@ -60,32 +62,13 @@ PresetReadResult PresetStore::read (const juce::File& file) const
     PresetReadResult result;
     result.code = PresetReadResult::missing;
 
-    if (! file.existsAsFile())
-        return result;
-
-    const auto limit = byteLimit();
-    if (file.getSize() > limit)
-    {
+    const auto read = BoundedFileRead::of (file, maxBytes());
+    if (read.status == BoundedFileRead::tooLarge)
         result.code = PresetReadResult::tooLarge;
-        return result;
-    }
-
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
+    if (read.status != BoundedFileRead::ok)
         return result;
 
-    // Read at most one byte past the limit, in case the file grew since its size was taken.
-    juce::MemoryBlock bytes;
-    const auto got = in.readIntoMemoryBlock (bytes, static_cast<ssize_t> (limit + 1));
-    if (in.getStatus().failed())
-        return result;
-    if (static_cast<std::int64_t> (got) > limit)
-    {
-        result.code = PresetReadResult::tooLarge;
-        return result;
-    }
-
-    return validate (parse (bytes.getData(), bytes.getSize()));
+    return validate (parse (read.bytes.getData(), read.bytes.getSize()));
 }
 
 juce::ValueTree PresetStore::parse (const void* data, std::size_t size)
@@ -174,24 +157,20 @@ juce::String PresetStore::documentText (const juce::ValueTree& payload, const ju
 juce::Result PresetStore::write (const juce::File& file, const juce::ValueTree& payload, const juce::ValueTree& extra) const
 {
     const auto text = documentText (payload, extra);
-    const auto folder = file.getParentDirectory();
+    const auto saved = AtomicFileWrite::replace (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
 
-    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
+    switch (saved.failedStep)
     {
-        auto out = std::make_unique<juce::FileOutputStream> (temp.getFile(), 16384);
-        if (! out->openedOk())
-            return juce::Result::fail ("Couldn't create a file in " + folder.getFullPathName() + " (no write access?)");
-
-        out->write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-        out->flush();
-        if (out->getStatus().failed())
-            return juce::Result::fail ("Couldn't write " + file.getFileName() + ": " + out->getStatus().getErrorMessage());
+        case AtomicFileWrite::Step::none:
+            return juce::Result::ok();
+        case AtomicFileWrite::Step::create:
+            return juce::Result::fail ("Couldn't create a file in " + file.getParentDirectory().getFullPathName() + ": " + saved.reason);
+        case AtomicFileWrite::Step::write:
+            return juce::Result::fail ("Couldn't write " + file.getFileName() + ": " + saved.reason);
+        case AtomicFileWrite::Step::replace:
+            break;
     }
-
-    if (! temp.overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("Couldn't replace " + file.getFileName());
-
-    return juce::Result::ok();
+    return juce::Result::fail ("Couldn't replace " + file.getFileName() + ": " + saved.reason);
 }
 
 } // namespace keldane

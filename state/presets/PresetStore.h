@@ -53,7 +53,8 @@ public:
     PresetReadResult validate (const juce::ValueTree& tree) const;
     /** shortName + "_PRESET". */
     juce::Identifier payloadType() const;
-    /** Writes a preset document through a temporary file that replaces the target in one step. */
+    /** Writes a preset document through a temporary file that replaces the target in one step;
+        on failure the target is as it was and the message gives the system's reason. */
     juce::Result write (const juce::File& file, const juce::ValueTree& payload, const juce::ValueTree& extra) const;
     /** The document text write() stores (declaration, empty line, elements, LF line ends). */
     juce::String documentText (const juce::ValueTree& payload, const juce::ValueTree& extra) const;
@@ -95,11 +96,13 @@ public:
     /** "name (older).ext", then "name (older) 2.ext", ...: the first that does not exist. */
     static juce::File olderCopyName (const juce::File& file);
 
-private:
-    std::int64_t byteLimit() const noexcept
+    /** The largest preset file read or imported. */
+    std::int64_t maxBytes() const noexcept
     {
         return presetSpec.maxBytes > 0 ? presetSpec.maxBytes : kDefaultMaxBytes;
     }
+
+private:
 
     PresetSpec presetSpec;
 };

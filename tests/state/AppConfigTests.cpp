@@ -2,6 +2,8 @@
 
 #include "TestSupport.h"
 
+#include "tests/support/FullDisk.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -116,7 +118,7 @@ TEST (AppConfig, CraftedDeepTextIsRefusedWithoutACrash)
     }
 }
 
-TEST (AppConfig, UnwritableFolderReportsTheExactMessage)
+TEST (AppConfig, UnwritableFolderReportsTheSystemsReason)
 {
     statetest::TempFolder temp;
     // A file where the folder should be: no user, not even root, can create the config there.
@@ -130,8 +132,66 @@ TEST (AppConfig, UnwritableFolderReportsTheExactMessage)
 
     a.tips.set (false, {});
     ASSERT_EQ (messages.size(), 1);
-    EXPECT_EQ (messages[0], "Couldn't write " + file.getFullPathName() + " (no write access?)");
+    EXPECT_EQ (messages[0], "Couldn't write " + file.getFullPathName() + ": Not a directory");
     EXPECT_FALSE (a.tips.get()) << "the instance keeps the new value";
+}
+
+TEST (AppConfig, ASaveThatFallsShortKeepsTheOldFile)
+{
+    statetest::TempFolder temp;
+    const auto file = temp.folder.getChildFile ("config.xml");
+    Instance a (file);
+    a.width.set (1100, {});
+    a.tips.set (false, {});
+    juce::MemoryBlock before;
+    ASSERT_TRUE (file.loadFileAsData (before));
+
+    juce::StringArray messages;
+    a.state.onAppConfigWriteFailed = [&] (const juce::String& m) { messages.add (m); };
+    {
+        zr_test_support::FullDisk disk (40);
+        a.width.set (1300, {});
+    }
+
+    ASSERT_EQ (messages.size(), 1);
+    EXPECT_EQ (messages[0], "Couldn't write " + file.getFullPathName() + ": No space left on device");
+    juce::MemoryBlock after;
+    ASSERT_TRUE (file.loadFileAsData (after));
+    EXPECT_EQ (after, before);
+    EXPECT_EQ (zr_test_support::FullDisk::filesIn (temp.folder), juce::StringArray ("config.xml"));
+    EXPECT_EQ (a.width.get(), 1300) << "the instance keeps the new value";
+}
+
+TEST (AppConfig, AMalformedFileIsKeptAsideOnceBeforeTheFirstSave)
+{
+    statetest::TempFolder temp;
+    const auto file = temp.folder.getChildFile ("config.xml");
+    const juce::String handEdited = "<?xml version=\"1.0\"?>\n<APPCONFIG tooltips=\"0\" windowWidth=\"1400\" note=\"R&amp\"/>\n";
+    file.replaceWithText (handEdited, false, false, "\n");
+
+    Instance a (file);
+    juce::StringArray log;
+    a.state.onDiagnostic = [&] (const juce::String& line) { log.add (line); };
+    EXPECT_TRUE (a.tips.get()) << "an unreadable file counts as empty";
+
+    a.width.set (900, {});
+    const auto kept = temp.folder.getChildFile ("config.xml.unreadable");
+    EXPECT_EQ (kept.loadFileAsString(), handEdited);
+    EXPECT_EQ (file.loadFileAsString(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<APPCONFIG windowWidth=\"900\"/>\r\n");
+    EXPECT_EQ (log, juce::StringArray ("config.xml could not be read; kept it as config.xml.unreadable"));
+
+    // Later saves replace only the new file.
+    a.tips.set (false, {});
+    EXPECT_EQ (kept.loadFileAsString(), handEdited);
+    EXPECT_EQ (zr_test_support::FullDisk::filesIn (temp.folder), juce::StringArray ("config.xml", "config.xml.unreadable"));
+    EXPECT_EQ (log.size(), 1);
+
+    // Broken again, and read by the poll: the next save keeps it under a new name.
+    file.replaceWithText ("<APPCONFIG & />");
+    ASSERT_TRUE (a.state.reloadAppConfigIfChanged());
+    a.width.set (1000, {});
+    EXPECT_EQ (temp.folder.getChildFile ("config.xml.unreadable-2").loadFileAsString(), "<APPCONFIG & />");
+    EXPECT_EQ (kept.loadFileAsString(), handEdited);
 }
 
 TEST (AppConfig, ChangeByAnotherWriterWithinTheSameSecondIsPickedUp)

@@ -1,5 +1,7 @@
 #include "ManagerFixture.h"
 
+#include "tests/support/FullDisk.h"
+
 #include <gtest/gtest.h>
 
 using keldane::PresetId;
@@ -286,7 +288,52 @@ TEST_F (ManagerFixture, ImportCopiesUnderAFreeNameAndLoads)
 
     const auto missing = temp.file ("elsewhere/absent.zorpreset");
     EXPECT_EQ (a.presets->importFile (missing).getErrorMessage(),
-               "Couldn't copy absent.zorpreset into the preset library (no write access?)");
+               "Couldn't copy absent.zorpreset into the preset library: No such file or directory");
+}
+
+TEST_F (ManagerFixture, ImportRefusesAnOversizedFileWithoutCopyingIt)
+{
+    juce::MemoryBlock big (8 * 1024 * 1024 + 1, false);
+    big.fillWith (' ');
+    const auto text = presetDocument();
+    big.copyFrom (text.toRawUTF8(), 0, text.getNumBytesAsUTF8());
+    const auto source = temp.writeBytes ("elsewhere/Huge.zorpreset", big.getData(), big.getSize());
+
+    EXPECT_EQ (a.presets->importFile (source).getErrorMessage(), "The file is too large to be a preset.");
+    EXPECT_TRUE (zr_test_support::FullDisk::filesIn (userDir()).isEmpty());
+}
+
+TEST_F (ManagerFixture, SaveAsTakesEveryNameCheckNameAccepts)
+{
+    struct Case
+    {
+        juce::String name;
+        const char* error; // nullptr: saved
+    };
+    const Case cases[] = {
+        { juce::String::repeatedString (utf8 ("\xe8\xaa\x9e"), 80), nullptr },  // 240 bytes
+        { juce::String::repeatedString ("a", 245), nullptr },                    // a 255-byte file name
+        { juce::String::repeatedString ("a", 246), "That name is too long. Choose a shorter one." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name.getNumBytesAsUTF8());
+        const auto file = a.presets->getStore().fileForName (c.name, {});
+        const auto saved = a.presets->saveAs (c.name, {});
+        if (c.error != nullptr)
+        {
+            EXPECT_EQ (saved.getErrorMessage(), c.error);
+            EXPECT_FALSE (file.exists());
+            continue;
+        }
+
+        ASSERT_TRUE (saved.wasOk()) << saved.getErrorMessage();
+        EXPECT_EQ (a.current().name, c.name);
+        EXPECT_EQ (a.current().origin, PresetManager::userPreset);
+        EXPECT_EQ (a.presets->getStore().read (file).code, keldane::PresetReadResult::ok);
+    }
+    EXPECT_EQ (zr_test_support::FullDisk::filesIn (userDir()).size(), 2) << "no temporary file is left";
 }
 
 //==============================================================================
@@ -335,6 +382,57 @@ TEST_F (ManagerFixture, AnotherInstancesEditIsPickedUpAndForeignContentSurvives)
     temp.write ("Keldane/Zorelle Ririv/library.xml", "<KELDANE_LIBRARY default=\"user:x\"><FAV id=\"a\">" + juce::String::repeatedString ("<a>", 5000));
     EXPECT_TRUE (a.presets->favouriteIds().empty());
     EXPECT_TRUE (a.presets->defaultId().isEmpty());
+}
+
+TEST_F (ManagerFixture, ALibrarySaveThatFallsShortKeepsTheOldFile)
+{
+    ASSERT_TRUE (a.presets->setFavourite (choirs, true).wasOk());
+    juce::MemoryBlock before;
+    ASSERT_TRUE (library().loadFileAsData (before));
+
+    juce::Result toggled = juce::Result::ok();
+    {
+        zr_test_support::FullDisk disk (60);
+        toggled = a.presets->setFavourite (excitingStuff, true);
+    }
+    EXPECT_EQ (toggled.getErrorMessage(), "Couldn't write " + library().getFullPathName() + ": No space left on device");
+    juce::MemoryBlock after;
+    ASSERT_TRUE (library().loadFileAsData (after));
+    EXPECT_EQ (after, before);
+    EXPECT_EQ (zr_test_support::FullDisk::filesIn (library().getParentDirectory()), juce::StringArray ("library.xml"));
+}
+
+TEST_F (ManagerFixture, AMalformedLibraryIsKeptAsideBeforeTheFirstChange)
+{
+    // A hand edit with one stray "&amp" (no ";") next to a default and three favourites.
+    const juce::String handEdited =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<KELDANE_LIBRARY default=\"user:Lead\">\n"
+        "  <FAV id=\"user:Rock &amp Roll\"/>\n"
+        "  <FAV id=\"factory:Factory Presets/Choirs\"/>\n"
+        "  <FAV id=\"user:Pads/Warm\"/>\n"
+        "</KELDANE_LIBRARY>\n";
+    temp.write ("Keldane/Zorelle Ririv/library.xml", handEdited);
+    juce::StringArray log;
+    a.presets->onDiagnostic = [&] (const juce::String& line) { log.add (line); };
+
+    EXPECT_TRUE (a.presets->favouriteIds().empty()) << "an unreadable file reads as empty";
+    ASSERT_TRUE (a.presets->setFavourite (excitingStuff, true).wasOk());
+
+    const auto kept = library().getSiblingFile ("library.xml.unreadable");
+    EXPECT_EQ (kept.loadFileAsString(), handEdited);
+    const auto xml = juce::parseXML (library());
+    ASSERT_NE (xml, nullptr);
+    ASSERT_EQ (xml->getNumChildElements(), 1);
+    EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("id"), excitingStuff.toString());
+    EXPECT_EQ (log, juce::StringArray ("library.xml could not be read; kept it as library.xml.unreadable"));
+
+    // The next change replaces only the new file.
+    ASSERT_TRUE (a.presets->setFavourite (excitingStuff, false).wasOk());
+    EXPECT_EQ (kept.loadFileAsString(), handEdited);
+    EXPECT_EQ (zr_test_support::FullDisk::filesIn (library().getParentDirectory()),
+               juce::StringArray ("library.xml", "library.xml.unreadable"));
+    EXPECT_EQ (log.size(), 1);
 }
 
 TEST_F (ManagerFixture, TheUserDefaultPreset)

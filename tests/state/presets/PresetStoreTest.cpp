@@ -1,6 +1,8 @@
 #include "PresetStore.h"
 #include "TempFolder.h"
 
+#include "tests/support/FullDisk.h"
+
 #include <gtest/gtest.h>
 
 
@@ -77,8 +79,28 @@ TEST_F (StoreFixture, WriteFailuresNameTheProblemAndLeaveTheTargetAlone)
     const auto missingFolder = temp.file ("nowhere/deeper/x.zorpreset");
     const auto r = store.write (missingFolder, juce::ValueTree ("ZOR_PRESET"), {});
     EXPECT_EQ (r.getErrorMessage(),
-               "Couldn't create a file in " + missingFolder.getParentDirectory().getFullPathName() + " (no write access?)");
+               "Couldn't create a file in " + missingFolder.getParentDirectory().getFullPathName() + ": No such file or directory");
     EXPECT_FALSE (missingFolder.exists());
+
+    // The disk fills up part-way through saving over a preset: the save fails and the preset is
+    // byte for byte what it was.
+    const auto file = temp.write ("Keldane/Zorelle Ririv/User Presets/Lead.zorpreset", presetDocument());
+    juce::MemoryBlock before;
+    ASSERT_TRUE (file.loadFileAsData (before));
+
+    juce::ValueTree payload ("ZOR_PRESET");
+    payload.appendChild (juce::ValueTree ("PARAMS"), nullptr);
+    juce::Result written = juce::Result::ok();
+    {
+        zr_test_support::FullDisk disk (100);
+        written = store.write (file, payload, {});
+    }
+    EXPECT_EQ (written.getErrorMessage(), "Couldn't write Lead.zorpreset: No space left on device");
+    juce::MemoryBlock after;
+    ASSERT_TRUE (file.loadFileAsData (after));
+    EXPECT_EQ (after, before);
+    EXPECT_EQ (store.read (file).code, PresetReadResult::ok);
+    EXPECT_EQ (zr_test_support::FullDisk::filesIn (userDir()), juce::StringArray ("Lead.zorpreset"));
 }
 
 //==============================================================================
