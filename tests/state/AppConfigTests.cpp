@@ -78,6 +78,7 @@ TEST (AppConfig, UnknownAttributesAreKeptAndAForeignRootIsRead)
     EXPECT_EQ (xml->getStringAttribute ("futureSetting"), "abc");
     EXPECT_EQ (xml->getStringAttribute ("tooltips"), "0");
     EXPECT_EQ (xml->getStringAttribute ("windowWidth"), "800");
+    EXPECT_EQ (zr_test_support::FullDisk::filesIn (temp.folder), juce::StringArray ("config.xml")) << "a readable file is not kept aside";
 }
 
 TEST (AppConfig, MalformedOrHostileFilesLeaveTheSettingsAlone)

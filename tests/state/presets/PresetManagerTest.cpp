@@ -377,6 +377,8 @@ TEST_F (ManagerFixture, AnotherInstancesEditIsPickedUpAndForeignContentSurvives)
     EXPECT_EQ (xml->getStringAttribute ("extra"), "kept");
     EXPECT_NE (xml->getChildByName ("NOTE"), nullptr);
     EXPECT_EQ (xml->getNumChildElements(), 3);
+    EXPECT_EQ (zr_test_support::FullDisk::filesIn (library().getParentDirectory()), juce::StringArray ("library.xml"))
+        << "a readable file is not kept aside";
 
     // A malformed or hostile file reads as empty.
     temp.write ("Keldane/Zorelle Ririv/library.xml", "<KELDANE_LIBRARY default=\"user:x\"><FAV id=\"a\">" + juce::String::repeatedString ("<a>", 5000));
