@@ -54,7 +54,7 @@ void PresetManager::reloadLibraryMetaIfChanged()
     // Whatever the root type, a readable tree is the metadata (and is written back as it is).
     // Anything else reads as empty, and the next save keeps the file aside first (an empty file
     // holds nothing to keep).
-    libraryMetaUnreadable = stamp.exists && stamp.size != 0;
+    libraryMetaUnreadable = stamp.size != 0 && file.existsAsFile();
     if (auto tree = readLibraryTree (file); tree.isValid())
     {
         libraryMeta = tree;
