@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace KeldaneDigital::UILoading;
 
 namespace
@@ -333,6 +336,14 @@ TEST_F (HostileDocuments, FarScaledElementsStayInsideInt)
     EXPECT_EQ (named ("far")->getBounds(), juce::Rectangle<int> (limit, -limit, 0, limit));
     EXPECT_EQ (named ("wide")->getBounds(), juce::Rectangle<int> (-limit, 0, limit, 30000));
     EXPECT_DOUBLE_EQ ((double) named ("wide")->getProperties()["floatW"], (double) limit);
+
+    // A widget may move itself through its properties (a tweenable one does).
+    for (const double x : { 1.0e30, -1.0e30, std::numeric_limits<double>::quiet_NaN() })
+    {
+        named ("wide")->getProperties().set ("x", x);
+        loader.applyLayoutToComponent (named ("wide"));
+        EXPECT_EQ (named ("wide")->getX(), std::isnan (x) ? 0 : (x > 0 ? limit : -limit)) << x;
+    }
 }
 
 TEST (UILoader, ShippedLayoutReadsToTheFrameworkParsersTree)
