@@ -72,7 +72,8 @@ if build_or_fail "asan configure" "${clang_env[@]}" cmake -S . -B build/asan -G 
     [[ -n "$program" ]] || continue
     work=$(mktemp -d)
     [[ -d "$corpus" ]] && cp -R "$corpus"/. "$work"/ 2>/dev/null
-    if "$program" "$work" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 \
+    # One allocation above 2 GB is a finding too, not only a process that grows past it.
+    if "$program" "$work" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout=10 \
          -artifact_prefix="$work/" >"$work.log" 2>&1; then
       echo "fuzz $(basename "$program"): ok"
       passed=$((passed + 1))

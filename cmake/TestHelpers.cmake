@@ -134,8 +134,9 @@ function(zr_add_fuzz_target)
   if(ZR_FUZZ)
     target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
     set_property(GLOBAL APPEND PROPERTY ZR_FUZZ_TARGETS "${F_NAME}|${F_CORPUS}")
-    # libFuzzer runs every corpus file once (and an empty input) and stops.
-    add_test(NAME ${F_NAME}_replay COMMAND ${F_NAME} -runs=0 "${F_CORPUS}")
+    # libFuzzer runs every corpus file once (and an empty input) and stops; one
+    # allocation above 2 GB counts as a crash, as in test.sh's fuzzing run.
+    add_test(NAME ${F_NAME}_replay COMMAND ${F_NAME} -runs=0 -malloc_limit_mb=2048 "${F_CORPUS}")
   else()
     target_sources(${F_NAME} PRIVATE "${PROJECT_SOURCE_DIR}/tests/fuzz/replay_main.cpp")
     add_test(NAME ${F_NAME}_replay COMMAND ${F_NAME} "${F_CORPUS}")

@@ -1,7 +1,16 @@
 #include "TypedAssets.h"
 
+#include <limits>
+
 namespace gx::packedassets
 {
+juce::String textFromUtf8Bytes (const void* data, size_t size)
+{
+    if (data == nullptr || size == 0 || size > (size_t) std::numeric_limits<int>::max())
+        return {};
+    return juce::String::fromUTF8 (static_cast<const char*> (data), (int) size);
+}
+
 juce::MemoryBlock TypedAssets::getBlock (juce::StringRef name) const
 {
     const auto bytes = source.getBytes (std::string_view (name.text.getAddress()));
@@ -13,7 +22,7 @@ juce::MemoryBlock TypedAssets::getBlock (juce::StringRef name) const
 juce::String TypedAssets::getString (juce::StringRef name) const
 {
     const auto block = getBlock (name);
-    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()), (int) block.getSize());
+    return textFromUtf8Bytes (block.getData(), block.getSize());
 }
 
 juce::Image TypedAssets::getImage (juce::StringRef name) const

@@ -14,6 +14,10 @@
 
 namespace gx::packedassets
 {
+/** Entry bytes as UTF-8 text; empty when there are more bytes than a juce::String
+    can take in one piece (INT_MAX), instead of a length that wraps negative. */
+juce::String textFromUtf8Bytes (const void* data, size_t size);
+
 /** Audio decoded from a pack entry: empty buffer and rate 0 when absent or unreadable. */
 struct DecodedAudio
 {

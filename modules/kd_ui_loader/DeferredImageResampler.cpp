@@ -148,7 +148,8 @@ std::optional<double> DeferredImageResampler::displayScale() const
 
 void DeferredImageResampler::handleResampling()
 {
-    if (component.getWidth() < 1 || component.getHeight() < 1)
+    const int w = component.getWidth(), h = component.getHeight();
+    if (w < 1 || h < 1 || w > maxResampledSide || h > maxResampledSide || (int64_t) w * h > maxResampledPixels)
         return;
 
     const auto scale = displayScale();

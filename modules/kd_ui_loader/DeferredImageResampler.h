@@ -21,6 +21,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -39,7 +40,14 @@ public:
     void componentMovedOrResized (juce::Component& c, bool wasMoved, bool wasResized) override;
     void timerCallback() override;
 
-    /** Queues a job when the widget has a size and sits on a display of scale 1.0. */
+    /** Largest widget that gets a resampled copy: at most this many pixels a side and
+        in all (an 8K screen is 33 million). The copy and the resizer's working buffers
+        grow with the widget's area; a larger widget keeps drawing its art stretched. */
+    static constexpr int maxResampledSide = 16384;
+    static constexpr int64_t maxResampledPixels = int64_t { 1 } << 26;
+
+    /** Queues a job when the widget has a size no larger than the limits above and sits
+        on a display of scale 1.0. */
     void handleResampling();
 
     const juce::Displays::Display* getComponentDisplay() const;

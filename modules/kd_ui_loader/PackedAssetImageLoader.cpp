@@ -1,6 +1,7 @@
 #include "PackedAssetImageLoader.h"
 
 #include "ImageDecodePool.h"
+#include "gantrix_packedassets/TypedAssets.h"
 
 namespace KeldaneDigital::UILoading
 {
@@ -58,8 +59,6 @@ juce::OwnedArray<juce::Image> PackedAssetImageLoader::loadImageSequence (const j
 juce::String PackedAssetImageLoader::getStringFromAsset (const juce::String& name) const
 {
     const auto bytes = fetchBytes (name);
-    if (! bytes)
-        return {};
-    return juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes->data()), (int) bytes->size());
+    return bytes ? gx::packedassets::textFromUtf8Bytes (bytes->data(), bytes->size()) : juce::String();
 }
 } // namespace KeldaneDigital::UILoading

@@ -2,6 +2,8 @@
 
 #include "FileAssetImageLoader.h"
 #include "BuiltInFactories.h"
+#include "LayoutLimits.h"
+#include "PlaceholderComponent.h"
 #include "gantrix_smoothresizing/ComponentResizer.h"
 #include "xml/UntrustedXml.h"
 
@@ -98,12 +100,21 @@ void UILoader::parseXML (const juce::String& documentText)
     if (root == nullptr)
         return;
 
+    const int width = root->getIntAttribute ("width", 0);
+    const int height = root->getIntAttribute ("height", 0);
+    if (const auto why = LayoutLimits::checkDocument (width, height); why.isNotEmpty())
+    {
+        juce::Logger::writeToLog ("Layout document refused: " + why);
+        return;
+    }
+
     clearComponents();
 
-    documentWidth = root->getIntAttribute ("width", 0);
-    documentHeight = root->getIntAttribute ("height", 0);
+    documentWidth = width;
+    documentHeight = height;
     documentBounds = { 0.0f, 0.0f, (float) documentWidth, (float) documentHeight };
 
+    LayoutLimits::FrameBudget frameBudget;
     for (auto* element : root->getChildIterator())
     {
         const auto name = element->getStringAttribute ("name");
@@ -113,14 +124,25 @@ void UILoader::parseXML (const juce::String& documentText)
             continue;
         }
 
-        auto* factory = registry.getFactory (element, this);
-        if (factory == nullptr)
+        auto metadata = parseElement (element);
+        std::unique_ptr<juce::Component> component;
+        if (const auto why = LayoutLimits::checkElement (metadata, frameBudget); why.isNotEmpty())
         {
-            juce::Logger::writeToLog ("No factory found for component type: " + element->getTagName());
-            continue;
+            juce::Logger::writeToLog ("Out-of-range component detected: " + name + " (" + why + ") - using a placeholder");
+            metadata = LayoutLimits::clamped (metadata);
+            component = std::make_unique<PlaceholderComponent> (name, metadata);
+        }
+        else
+        {
+            auto* factory = registry.getFactory (element, this);
+            if (factory == nullptr)
+            {
+                juce::Logger::writeToLog ("No factory found for component type: " + element->getTagName());
+                continue;
+            }
+            component = factory->createComponent (element);
         }
 
-        auto component = factory->createComponent (element);
         if (component == nullptr)
             continue;
 
@@ -129,7 +151,7 @@ void UILoader::parseXML (const juce::String& documentText)
         components.add (component.release());
         componentsByName[name] = raw;
 
-        applyMetadataToProperties (raw, parseElement (element));
+        applyMetadataToProperties (raw, metadata);
         applyLayoutToComponent (raw);
     }
 }
@@ -225,8 +247,15 @@ void UILoader::applyLayoutToComponent (juce::Component* component)
         return;
     }
 
+    // The position properties may be rewritten by the widget itself (a tweenable one
+    // does); they are read as whole design units within the document limits.
     const auto& p = component->getProperties();
-    auto readInt = [&p] (const char* key) { return (float) (int) p.getWithDefault (key, 0); };
+    auto readInt = [&p] (const char* key)
+    {
+        const double v = p.getWithDefault (key, 0);
+        return std::isfinite (v) ? (float) (int) juce::jlimit ((double) -LayoutLimits::maxSide, (double) LayoutLimits::maxSide, v)
+                                 : 0.0f;
+    };
     const float x = readInt ("x"), y = readInt ("y"), w = readInt ("width"), h = readInt ("height");
 
     const auto t = Gantrix::ComponentResizer::getRectTransform (documentBounds, targetBounds);
@@ -237,7 +266,14 @@ void UILoader::applyLayoutToComponent (juce::Component* component)
 
     const float minX = std::min ({ xs[0], xs[1], xs[2], xs[3] }), maxX = std::max ({ xs[0], xs[1], xs[2], xs[3] });
     const float minY = std::min ({ ys[0], ys[1], ys[2], ys[3] }), maxY = std::max ({ ys[0], ys[1], ys[2], ys[3] });
-    const juce::Rectangle<float> r (minX, minY, maxX - minX, maxY - minY);
+    // A small document on a large target scales far; what lands outside the placeable
+    // range is cut to it, so the bounds below stay inside int.
+    const auto placeable = [] (float v)
+    {
+        constexpr auto limit = (float) LayoutLimits::maxPlacedCoordinate;
+        return std::isfinite (v) ? juce::jlimit (-limit, limit, v) : 0.0f;
+    };
+    const auto r = juce::Rectangle<float>::leftTopRightBottom (placeable (minX), placeable (minY), placeable (maxX), placeable (maxY));
 
     const int left = (int) std::floor (r.getX());
     const int top = (int) std::floor (r.getY());

@@ -49,7 +49,9 @@ public:
     void loadUI (const juce::String& assetName);
 
     /** Replaces every loaded component with those of the document text.
-        Text that is not XML changes nothing. */
+        Text that is not XML, or a document larger than LayoutLimits allows, changes
+        nothing; an element whose numbers pass the limits becomes a placeholder.
+        Both are logged. */
     void parseXML (const juce::String& documentText);
 
     /** The document's root element, or null when the text is refused: not well-formed

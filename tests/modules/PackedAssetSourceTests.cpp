@@ -3,6 +3,7 @@
 #include "gantrix_packedassets/DefaultSource.h"
 #include "gantrix_packedassets/PackFormat.h"
 #include "gantrix_packedassets/PackedAssetSource.h"
+#include "gantrix_packedassets/TypedAssets.h"
 
 #include <gtest/gtest.h>
 
@@ -202,6 +203,16 @@ TEST (PackedAssetSource, NamedResourceKeepsItsCopyUntilTheNextCallForThatName)
     size = 99;
     EXPECT_EQ (source.getNamedResource ("missing", size), nullptr);
     EXPECT_EQ (size, 0);
+}
+
+// An entry of 2 to 4 GiB once became a negative length, and the text was read on past the
+// entry to the first zero byte. Such a size is refused before a byte is read.
+TEST (TypedAssets, TextLongerThanAStringCanHoldIsRefused)
+{
+    const char bytes[] = { 'a', 'b', 'c' };    // no terminating zero
+    EXPECT_EQ (gx::packedassets::textFromUtf8Bytes (bytes, sizeof (bytes)), "abc");
+    for (const auto size : { (size_t) std::numeric_limits<int>::max() + 1, (size_t) std::numeric_limits<uint32_t>::max() })
+        EXPECT_TRUE (gx::packedassets::textFromUtf8Bytes (bytes, size).isEmpty()) << size;
 }
 
 TEST (PackedAssetSource, FileSourceOwnsItsMapping)

@@ -182,6 +182,31 @@ TEST (DeferredImageResampler, OtherScalesNeverQueueAJob)
     }
 }
 
+// A widget sized by an outside layout can be far larger than any screen; its resampled
+// copy would be as large. Past the limits it keeps drawing its art stretched.
+TEST (DeferredImageResampler, OversizedWidgetsQueueNoJob)
+{
+    ScaleOverride one (1.0);
+    KeldaneDigital::UILoading::ImageComponent image ("i", randomImage (8, 8, 5, false), {}, {}, {});
+    image.setSize (16, 16);
+    if (image.getComponentDisplay() == nullptr)
+        GTEST_SKIP() << "no display to resample for";
+
+    for (const auto size : { juce::Point<int> (16385, 1), juce::Point<int> (1, 16385), juce::Point<int> (8193, 8193),
+                             juce::Point<int> (std::numeric_limits<int>::max(), std::numeric_limits<int>::max()) })
+    {
+        const int before = DeferredImageResampler::getNumJobsQueued();
+        image.setSize (size.x, size.y);
+        image.handleResampling();
+        EXPECT_EQ (DeferredImageResampler::getNumJobsQueued(), before) << size.x << " x " << size.y;
+    }
+
+    const int before = DeferredImageResampler::getNumJobsQueued();
+    image.setSize (16384, 1);
+    image.handleResampling();
+    EXPECT_EQ (DeferredImageResampler::getNumJobsQueued(), before + 1) << "a long thin widget at the limit still gets one";
+}
+
 TEST (DeferredImageResampler, MaskedArtIsTransparentWhereTheMaskIs)
 {
     ScaleOverride one (1.0);

@@ -4,9 +4,6 @@
 
 namespace zr_test
 {
-LogCapture::LogCapture() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
-LogCapture::~LogCapture() { juce::Logger::setCurrentLogger (previous); }
-
 juce::MemoryBlock pngOf (int w, int h, juce::Colour colour)
 {
     juce::Image image (juce::Image::ARGB, w, h, true);

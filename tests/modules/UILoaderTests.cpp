@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace KeldaneDigital::UILoading;
 
 namespace
@@ -183,6 +186,163 @@ TEST_F (UILoaderTest, MalformedDocumentsLeaveTheLoadedPanel)
         EXPECT_EQ (target.getNumChildComponents(), 1) << c.name;
         EXPECT_NE (named ("p"), nullptr) << c.name;
         EXPECT_EQ (loader->getDocumentWidth(), 200) << c.name;
+    }
+}
+
+namespace
+{
+/** Serves every image name with one tiny image, so a frame count turns into that many
+    names, images and (in a radio group) buttons, as it would with real art. */
+struct AnyNameArt : public TextLoader
+{
+    juce::Image pixel { juce::Image::ARGB, 1, 1, true };
+
+    static juce::OwnedArray<juce::Image> copies (const juce::Image& image, const std::vector<juce::String>& names)
+    {
+        juce::OwnedArray<juce::Image> frames;
+        for (size_t i = 0; i < names.size(); ++i)
+            frames.add (new juce::Image (image));
+        return frames;
+    }
+    juce::Image loadImageByFilename (const juce::String&) const override { return pixel; }
+    juce::OwnedArray<juce::Image> loadImageSequence (const juce::String& p, int n, const juce::String& s) const override { return copies (pixel, sequenceNames (p, n, s)); }
+    juce::OwnedArray<juce::Image> loadImageSequence (const juce::String& p, const juce::Array<int>& n, const juce::String& s) const override { return copies (pixel, sequenceNames (p, n, s)); }
+    juce::OwnedArray<juce::Image> loadImageSequence (const juce::String& p, const juce::Array<juce::String>& n, const juce::String& s) const override { return copies (pixel, sequenceNames (p, n, s)); }
+};
+
+struct HostileDocuments : public ::testing::Test
+{
+    juce::Component target;
+    AnyNameArt art;
+    UILoader loader { target, art };
+
+    /** Loads a good document, then the hostile one; the lines the second one logged. */
+    juce::StringArray loadAfterAGoodOne (const juce::String& xml)
+    {
+        art.texts["layout.xml"] = R"(<UI width="200" height="100"><PLACEHOLDER name="keep" width="10" height="10"/></UI>)";
+        loader.loadUI ("layout.xml");
+        target.setSize (400, 200);
+
+        zr_test::LogCapture log;
+        art.texts["layout.xml"] = xml;
+        loader.loadUI ("layout.xml");
+        loader.applyLayout();
+        return log.lines;
+    }
+    juce::Component* named (const juce::String& n) { auto it = loader.componentsByName.find (n); return it != loader.componentsByName.end() ? it->second : nullptr; }
+};
+
+/** A document of one element "e" with art and a place; attributes replace the defaults. */
+juce::String element (const juce::String& tag, const juce::String& attributes)
+{
+    juce::String defaults;
+    for (const auto* d : { R"(numberOfFrames="2")", R"(x="0")", R"(y="0")", R"(width="10")", R"(height="10")" })
+        if (! attributes.contains (juce::String (d).upToFirstOccurrenceOf ("=", true, false)))
+            defaults << d << " ";
+    return R"(<UI width="100" height="100"><)" + tag + R"( name="e" imageType="raster" file="f.png" fileNamePrefix="f_" )"
+         + R"(fileNameSuffix=".png" )" + defaults + attributes + "/></UI>";
+}
+} // namespace
+
+// Numbers in the layout document come from a file beside the plug-in. Each hostile one is
+// refused before anything is sized by it: the document as a whole (the panel keeps what it
+// had) or the one element (a placeholder in its place), with a log line either way.
+TEST_F (HostileDocuments, AreRefusedOrBecomePlaceholdersWithALogLine)
+{
+    enum Outcome { refused, placeholder, widget };
+    struct Case { juce::String what, xml; Outcome outcome; juce::String logLine; };
+    std::vector<Case> cases;
+
+    const juce::String outOfRange = "Out-of-range component detected: e (";
+    const juce::String asPlaceholder = ") - using a placeholder";
+    for (const juce::String tag : { "KNOB", "DIAL", "SWITCH", "HOOVERABLE", "LED", "BUTTONS" })
+    {
+        // Any number of frames below 2 is one image named after the element for a hover widget.
+        const auto fewFrames = tag == "HOOVERABLE" || tag == "LED" ? widget : placeholder;
+        cases.push_back ({ tag + " huge frame count", element (tag, "numberOfFrames=\"2000000000\""), placeholder,
+                           outOfRange + "numberOfFrames 2000000000 is above 4096" + asPlaceholder });
+        cases.push_back ({ tag + " one frame too many", element (tag, "numberOfFrames=\"4097\""), placeholder,
+                           outOfRange + "numberOfFrames 4097 is above 4096" + asPlaceholder });
+        cases.push_back ({ tag + " negative frame count", element (tag, "numberOfFrames=\"-2147483648\""), fewFrames, {} });
+        cases.push_back ({ tag + " no frames", element (tag, "numberOfFrames=\"0\""), fewFrames, {} });
+    }
+    cases.push_back ({ "KNOB at the frame limit", element ("KNOB", "numberOfFrames=\"4096\""), widget, {} });
+
+    const juce::String documentRefused = "Layout document refused: size ";
+    cases.push_back ({ "document too wide", R"(<UI width="16385" height="100"><PLACEHOLDER name="e"/></UI>)", refused,
+                       documentRefused + "16385 x 100 is above 16384 a side" });
+    cases.push_back ({ "document at the int limit", R"(<UI width="100" height="2147483647"><PLACEHOLDER name="e"/></UI>)", refused,
+                       documentRefused + "100 x 2147483647 is above 16384 a side" });
+    cases.push_back ({ "document at the size limit", R"(<UI width="16384" height="16384"><IMAGE imageType="raster" name="e" width="16384" height="16384"/></UI>)",
+                       widget, {} });
+
+    const auto outside = [&] (const char* what) { return outOfRange + what + " is outside -16384 to 16384" + asPlaceholder; };
+    cases.push_back ({ "huge element width", element ("IMAGE", "width=\"2147483647\""), placeholder, outside ("width 2147483647") });
+    cases.push_back ({ "huge negative element height", element ("KNOB", "height=\"-2147483648\""), placeholder, outside ("height -2147483648") });
+    cases.push_back ({ "x at the int limit", element ("BUTTONS", "x=\"2147483647\""), placeholder, outside ("x 2147483647") });
+    cases.push_back ({ "y at the int limit", element ("SWITCH", "y=\"-2147483648\""), placeholder, outside ("y -2147483648") });
+    cases.push_back ({ "tween path across int", element ("TWEENABLE", "minX=\"-2147483648\" maxX=\"2147483647\""), placeholder,
+                       outside ("x -2147483648") });    // a tweenable element starts at minX
+    cases.push_back ({ "tween path end", element ("TWEENABLE", "maxY=\"16385\""), placeholder, outside ("maxY 16385") });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what.toStdString());
+        const auto lines = loadAfterAGoodOne (c.xml);
+        EXPECT_EQ (lines, c.logLine.isEmpty() ? juce::StringArray() : juce::StringArray (c.logLine));
+
+        if (c.outcome == refused)
+        {
+            EXPECT_NE (named ("keep"), nullptr) << "a refused document replaces nothing";
+            EXPECT_EQ (named ("e"), nullptr);
+            EXPECT_EQ (loader.getDocumentWidth(), 200);
+            continue;
+        }
+        auto* e = named ("e");
+        ASSERT_NE (e, nullptr);
+        EXPECT_EQ (dynamic_cast<PlaceholderComponent*> (e) != nullptr, c.outcome == placeholder);
+    }
+}
+
+// Five 4096-frame knobs would be 20480 images: past the document's frame budget, the
+// fifth becomes a placeholder.
+TEST_F (HostileDocuments, FramesAreBudgetedAcrossTheDocument)
+{
+    juce::String xml = R"(<UI width="100" height="100">)";
+    for (int i = 0; i < 5; ++i)
+        xml << R"(<KNOB imageType="raster" fileNamePrefix="k_" fileNameSuffix=".png" numberOfFrames="4096" name="k)" << i << R"("/>)";
+    xml << "</UI>";
+
+    const auto lines = loadAfterAGoodOne (xml);
+    EXPECT_EQ (lines, juce::StringArray ("Out-of-range component detected: k4 (numberOfFrames 4096 takes the document past 16384 frames) - using a placeholder"));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (dynamic_cast<PlaceholderComponent*> (named ("k" + juce::String (i))), nullptr) << i;
+    EXPECT_NE (dynamic_cast<PlaceholderComponent*> (named ("k4")), nullptr);
+}
+
+// A tiny design space on a large target scales an element at the limits far past int;
+// its edges are cut to the placeable range instead of overflowing.
+TEST_F (HostileDocuments, FarScaledElementsStayInsideInt)
+{
+    const auto lines = loadAfterAGoodOne (R"(<UI width="1" height="1">
+        <PLACEHOLDER name="far" x="16384" y="-16384" width="16384" height="16384"/>
+        <PLACEHOLDER name="wide" x="-16384" y="0" width="16384" height="1"/>
+      </UI>)");
+    EXPECT_TRUE (lines.isEmpty());
+    target.setSize (30000, 30000);
+    loader.applyLayout();
+
+    constexpr int limit = 1 << 24;
+    EXPECT_EQ (named ("far")->getBounds(), juce::Rectangle<int> (limit, -limit, 0, limit));
+    EXPECT_EQ (named ("wide")->getBounds(), juce::Rectangle<int> (-limit, 0, limit, 30000));
+    EXPECT_DOUBLE_EQ ((double) named ("wide")->getProperties()["floatW"], (double) limit);
+
+    // A widget may move itself through its properties (a tweenable one does).
+    for (const double x : { 1.0e30, -1.0e30, std::numeric_limits<double>::quiet_NaN() })
+    {
+        named ("wide")->getProperties().set ("x", x);
+        loader.applyLayoutToComponent (named ("wide"));
+        EXPECT_EQ (named ("wide")->getX(), std::isnan (x) ? 0 : (x > 0 ? limit : -limit)) << x;
     }
 }
 

@@ -9,6 +9,8 @@
 #include "kd_ui_loader/HostChord.h"
 #include "kd_ui_loader/PlaceholderComponent.h"
 #include "kd_ui_loader/RadioButtonGroup.h"
+#include "kd_ui_loader/UILoader.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -297,4 +299,42 @@ TEST (Factories, BuildWhatTheArtAllows)
     EXPECT_TRUE (is ((zor::ZorImageButton*) nullptr, buttons.createComponent (meta ("b", "btn_", 3))));
     EXPECT_TRUE (is ((PlaceholderComponent*) nullptr, buttons.createComponent (meta ("b", "btn_", 4)))) << "3 images for 4 frames";
     EXPECT_TRUE (is ((KeldaneDigital::UILoading::RadioButtonGroup*) nullptr, buttons.createComponent (meta ("Buttons Buttons", "mode_", 3))));
+}
+
+// The product's factories take their frame counts from the layout document in the pack;
+// the loader refuses the hostile ones before a factory loops over them.
+TEST (Factories, HostileFrameCountsThroughTheLoaderBecomePlaceholders)
+{
+    MemoryImageLoader art;
+    for (int i = 0; i < 4; ++i)
+        art.images["f_" + juce::String (i) + ".png"] = solid (8, 8, juce::Colours::white);
+
+    juce::Component panel;
+    KeldaneDigital::UILoading::UILoader loader (panel, art);
+    loader.registry.registerFactory<zor::KeldaneKnobFactory> ("KNOBS", "raster");
+    loader.registry.registerFactory<zor::ZorVuFactory> ("VU", "raster");
+    loader.registry.registerFactory<zor::ZorButtonsFactory> ("BUTTONS", "raster");
+
+    for (const juce::String tag : { "KNOBS", "VU", "BUTTONS" })
+        for (const juce::String name : { "e", "Buttons Buttons" })
+            for (const juce::String frames : { "2000000000", "4097", "-2147483648", "0" })
+            {
+                if (name != "e" && tag != "BUTTONS")
+                    continue;
+                SCOPED_TRACE ((tag + " " + name + " " + frames).toStdString());
+                zr_test_support::LogCapture log;
+                art.texts["layout.xml"] = "<UI width=\"100\" height=\"100\"><" + tag + " name=\"" + name
+                                        + "\" imageType=\"raster\" fileNamePrefix=\"f_\" fileNameSuffix=\".png\" numberOfFrames=\""
+                                        + frames + "\" x=\"0\" y=\"0\" width=\"10\" height=\"10\"/></UI>";
+                loader.loadUI ("layout.xml");
+
+                const auto it = loader.componentsByName.find (name);
+                ASSERT_NE (it, loader.componentsByName.end());
+                EXPECT_NE (dynamic_cast<KeldaneDigital::UILoading::PlaceholderComponent*> (it->second), nullptr);
+                const bool overLimit = frames.getLargeIntValue() > 4096;
+                EXPECT_EQ (log.lines.joinIntoString ("\n"),
+                           overLimit ? "Out-of-range component detected: " + name + " (numberOfFrames " + frames
+                                           + " is above 4096) - using a placeholder"
+                                     : juce::String());
+            }
 }
