@@ -56,9 +56,17 @@ public:
     {
     }
 
+    /// A model that refuses the arguments (its prepare returns false) has
+    /// changed nothing, and the adaptor then keeps its buffer as it was.
     void prepare(int maxBlock, double sampleRate) override
     {
-        model.prepare(maxBlock, sampleRate);
+        if constexpr (std::same_as<decltype(model.prepare(maxBlock, sampleRate)), bool>)
+        {
+            if (!model.prepare(maxBlock, sampleRate))
+                return;
+        }
+        else
+            model.prepare(maxBlock, sampleRate);
         const auto frames = static_cast<std::size_t>(std::max(maxBlock, 0));
         const auto in = static_cast<std::size_t>(inChannels());
         if (in >= 2)

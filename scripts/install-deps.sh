@@ -25,6 +25,9 @@ done
 if ((${#missing[@]})); then
   echo "installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # On a fresh machine the automatic updates may hold the package lock for a while
+  # after boot: wait up to five minutes for it instead of failing at once.
+  lock_wait=(-o DPkg::Lock::Timeout=300)
+  apt-get "${lock_wait[@]}" update -qq
+  apt-get "${lock_wait[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 fi

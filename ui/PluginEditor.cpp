@@ -156,9 +156,12 @@ void ZorEditor::applyTooltips (bool enabled)
 
 void ZorEditor::showMainMenu()
 {
-    auto& byName = mainPanel.loader().componentsByName;
-    auto it = byName.find ("Button7 Buttons");
-    auto* settingsButton = it != byName.end() ? it->second : nullptr;
+    auto* header = mainPanel.header();
+    if (header == nullptr)
+        return;
+    // The header's settings button, or its hidden stand-in when the layout lacks it: either
+    // way the menu opens on the canvas, where it is placed below.
+    auto* settingsButton = header->button ("Button7 Buttons");
 
     keldane::Menu<int> menu;
     menu.action ("About", [this] { if (showAboutDialog) showAboutDialog(); }, true, false, {});
@@ -167,7 +170,7 @@ void ZorEditor::showMainMenu()
     menu.nodes.back().external = true;
     menu.separator();
     menu.action ("Settings", [this] { if (showSettingsDialog) showSettingsDialog (std::nullopt); }, true, false, {});
-    menu.showAsync (settingsButton, [] (const int&) {});
+    menu.showAsync (settingsButton, [] (const int&) {}, menuStyle(), menuContainer());
     keldane::placeOpenMenu (getSurface(), 197, std::nullopt, 2361);
 }
 

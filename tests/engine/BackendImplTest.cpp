@@ -5,8 +5,11 @@
 
 #include "engine/BackendImpl.h"
 #include "engine/DynamicLstmModel.h"
+#include "engine/lstm/PortableModels.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace {
 
@@ -225,6 +228,55 @@ TEST(BackendImpl, RestoreWithOneShortCellVectorCopiesNothing)
     bad.c.pop_back();
     EXPECT_FALSE(backend->restoreState(bad));
     EXPECT_EQ(backend->saveState().h, before.h);
+}
+
+TEST(BackendImpl, RefusedPrepareLeavesTheAdaptorAsItWas)
+{
+    // A two-input network and a one-input network with the skip: both need the
+    // buffer that a good prepare sized. A refused prepare between two blocks
+    // must leave the second block exactly as without it.
+    using keldane_neural::lstm::PortableModel;
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Refused
+    {
+        int block;
+        double rate;
+    };
+    const auto in = makeFrames(1, 32, 31);
+    const auto cond = makeFrames(1, 32, 32);
+    const float* channels[1] = { cond.data() };
+    const auto run = [&](keldane_neural::lstm::LstmBackend& backend, int start) {
+        std::vector<float> out(16, -7.0f);
+        const float* at[1] = { channels[0] + start };
+        backend.process(in.data() + start, at, 1, out.data(), 16);
+        return out;
+    };
+    for (const bool twoInputs : { true, false })
+        for (const Refused& k : { Refused { 0, 48000.0 }, Refused { -16, 48000.0 }, Refused { 16, 0.0 },
+                                  Refused { 16, -48000.0 }, Refused { 16, inf },
+                                  Refused { 16, std::numeric_limits<double>::quiet_NaN() } })
+        {
+            SCOPED_TRACE(testing::Message() << (twoInputs ? "two inputs" : "skip") << ", prepare (" << k.block << ", "
+                                            << k.rate << ")");
+            const int inputs = twoInputs ? 2 : 1;
+            const auto info = shape(inputs, 8, 1, ! twoInputs);
+            const auto weights = makeWeights(inputs, 8, 1, 33);
+            auto make = [&] {
+                return twoInputs ? keldane_neural::lstm::makeLoadedBackend<PortableModel<2, 8, 1>>(info, weights)
+                                 : keldane_neural::lstm::makeLoadedBackend<PortableModel<1, 8, 1>>(info, weights);
+            };
+            auto refused = make(), untouched = make();
+            refused->prepare(16, 48000.0);
+            untouched->prepare(16, 48000.0);
+            EXPECT_EQ(run(*refused, 0), run(*untouched, 0));
+
+            refused->prepare(k.block, k.rate);
+            const auto expected = run(*untouched, 16);
+            const auto got = run(*refused, 16);
+            for (std::size_t i = 0; i < got.size(); ++i)
+                ASSERT_EQ(bitsOf(got[i]), bitsOf(expected[i])) << "sample " << i;
+            EXPECT_TRUE(sameStateBits(refused->saveState(), untouched->saveState()));
+        }
 }
 
 } // namespace

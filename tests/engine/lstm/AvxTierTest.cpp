@@ -1,9 +1,11 @@
 // The AVX tier: its fast activations, its kernels against scalar and double
 // references, and its flagged shapes (binary16 weights, the in-model skip).
-// Whole models against the portable ones run in the compiled-shape suite.
+// Whole models against the portable ones and the Pade reference run in the
+// compiled-shape suite.
 // Every test skips on a processor without AVX.
 
 #include "LstmTestNetworks.h"
+#include "PadeReference.h"
 #include "TierSupport.h"
 
 #include "engine/lstm/PortableModels.h"
@@ -32,32 +34,6 @@ protected:
 };
 
 // ---- scalar references of the fast path -----------------------------------
-
-/// The Pade tanh, one lane, in the kernels' order of operations.
-float padeTanh(float t)
-{
-    float a = t > -4.97f ? t : -4.97f; // NaN takes the lower bound
-    a = a < 4.97f ? a : 4.97f;
-    const float s = a * a;
-    float p = s + 378.0f;
-    p = s * p;
-    p = p + 17325.0f;
-    p = s * p;
-    p = p + 135135.0f;
-    const float n = a * p;
-    float q = s * 28.0f;
-    q = q + 3150.0f;
-    q = s * q;
-    q = q + 62370.0f;
-    q = s * q;
-    q = q + 135135.0f;
-    return n / q;
-}
-
-float padeSigmoid(float v)
-{
-    return 0.5f * padeTanh(0.5f * v) + 0.5f;
-}
 
 float tanhLane(float v)
 {
@@ -107,13 +83,13 @@ TEST_F(AvxTier, ActivationValues)
         kernels::avx::fastTanh8(in, out);
         for (int l = 0; l < 8; ++l)
         {
-            ASSERT_EQ(bitsOf(out[l]), bitsOf(padeTanh(in[l]))) << in[l];
+            ASSERT_EQ(bitsOf(out[l]), bitsOf(pade::tanh(in[l]))) << in[l];
             ASSERT_EQ(bitsOf(tanhLane(-in[l])), bitsOf(-out[l])) << in[l];
             ASSERT_LT(std::fabs(out[l]), 1.0f);
         }
         kernels::avx::fastSigmoid8(in, out);
         for (int l = 0; l < 8; ++l)
-            ASSERT_EQ(bitsOf(out[l]), bitsOf(padeSigmoid(in[l]))) << in[l];
+            ASSERT_EQ(bitsOf(out[l]), bitsOf(pade::sigmoid(in[l]))) << in[l];
     }
 }
 
@@ -195,11 +171,11 @@ void checkStep()
             for (int u = 0; u < H; ++u)
             {
                 // The same operations, lane by lane.
-                const float i = padeSigmoid(gates[u]), f = padeSigmoid(gates[H + u]);
-                const float g = padeTanh(gates[2 * H + u]), o = padeSigmoid(gates[3 * H + u]);
+                const float i = pade::sigmoid(gates[u]), f = pade::sigmoid(gates[H + u]);
+                const float g = pade::tanh(gates[2 * H + u]), o = pade::sigmoid(gates[3 * H + u]);
                 const float cn = f * c[u] + i * g;
                 ASSERT_EQ(bitsOf(a.c[u]), bitsOf(cn)) << "unit " << u;
-                ASSERT_EQ(bitsOf(a.h[u]), bitsOf(o * padeTanh(cn))) << "unit " << u;
+                ASSERT_EQ(bitsOf(a.h[u]), bitsOf(o * pade::tanh(cn))) << "unit " << u;
                 // Against the exact functions in double precision.
                 const auto sig = [](double v) { return 1.0 / (1.0 + std::exp(-v)); };
                 const double cd = sig(gates[H + u]) * c[u] + sig(gates[u]) * std::tanh(double(gates[2 * H + u]));
@@ -253,7 +229,7 @@ TEST_F(AvxTier, InputMayBeTheHiddenStateAndNaNStaysInItsUnit)
         if (u == 3)
         {
             EXPECT_TRUE(std::isnan(n.c[u]));
-            EXPECT_EQ(n.h[u], padeSigmoid(n.gates[24 + u]) * -0.999999404f);
+            EXPECT_EQ(n.h[u], pade::sigmoid(n.gates[24 + u]) * -0.999999404f);
             continue;
         }
         EXPECT_EQ(bitsOf(n.c[u]), bitsOf(clean.c[u]));

@@ -1,13 +1,18 @@
 #pragma once
 // Every compiled shape of one tier, one typed suite: the factory builds the
 // detected tier's model, the weight count is exact, outputs, states and
-// settled states match the committed float32 reference and the runtime-sized
-// model bit for bit wherever the tier promises the portable bits
-// (sameBitsAsPortable), any block split gives the same bits, and a state of
-// another shape is refused without a trace. CompiledShapes*Test.cpp
-// instantiate it for the shapes of each hidden-size group and each tier.
+// settled states match the committed float32 reference wherever the tier
+// promises the portable bits (sameBitsAsPortable), and match bit for bit, in
+// both modes, the model the tier must equal: the runtime-sized model where it
+// promises the portable bits, else the scalar statement of its own arithmetic
+// (the Pade reference for the AVX tier's fast path, the fused reference for
+// the AVX2 tier); any block split gives the same bits, and a state of another
+// shape is refused without a trace. CompiledShapes*Test.cpp instantiate it
+// for the shapes of each hidden-size group and each tier.
 
+#include "FusedReference.h"
 #include "LstmTestNetworks.h"
+#include "PadeReference.h"
 #include "TierSupport.h"
 
 #include "engine/BackendImpl.h"
@@ -56,18 +61,44 @@ protected:
     std::vector<float> weights = makeWeights(In, H, L);
     LstmNamInfo info = makeInfo(In, H, L);
 
-    std::unique_ptr<BackendImpl<typename S::Model>> compiled()
-    {
-        auto backend = makeLoadedBackend<typename S::Model>(info, weights);
-        return std::unique_ptr<BackendImpl<typename S::Model>>(
-            static_cast<BackendImpl<typename S::Model>*>(backend.release()));
-    }
+    std::unique_ptr<BackendImpl<typename S::Model>> compiled() { return loaded<typename S::Model>(); }
 
     std::unique_ptr<BackendImpl<DynamicLstmModel>> dynamic()
     {
         auto backend = makeLoadedBackend<DynamicLstmModel>(info, weights, In, H, L, false);
         return std::unique_ptr<BackendImpl<DynamicLstmModel>>(
             static_cast<BackendImpl<DynamicLstmModel>*>(backend.release()));
+    }
+
+    /// Calls f with a fresh backend of the model this tier's model must equal
+    /// bit for bit in the given mode, and names it.
+    template <class F>
+    void withReference(bool precise, F&& f)
+    {
+        if (sameBitsAsPortable(kTier, H, precise))
+        {
+            SCOPED_TRACE("against the runtime-sized model");
+            f(*dynamic());
+        }
+        else if constexpr (kTier == IsaTier::Avx)
+        {
+            SCOPED_TRACE("against the Pade reference");
+            f(*loaded<LstmModel<In, H, L, kPadeReferenceTier>>());
+        }
+        else if constexpr (kTier == IsaTier::Avx2)
+        {
+            SCOPED_TRACE("against the fused reference");
+            f(*loaded<LstmModel<In, H, L, kFusedReferenceTier>>());
+        }
+        else
+            FAIL() << "no reference model for tier " << static_cast<int>(kTier);
+    }
+
+    template <class Model>
+    std::unique_ptr<BackendImpl<Model>> loaded()
+    {
+        auto backend = makeLoadedBackend<Model>(info, weights);
+        return std::unique_ptr<BackendImpl<Model>>(static_cast<BackendImpl<Model>*>(backend.release()));
     }
 
     /// Runs interleaved frames through a backend in blocks of `block`.
@@ -157,7 +188,7 @@ TYPED_TEST_P(CompiledShapeTest, MatchesTheFloat32Reference)
     EXPECT_EQ(settled.dcY1, 0.0f);
 }
 
-TYPED_TEST_P(CompiledShapeTest, MatchesTheRuntimeSizedModelBitForBit)
+TYPED_TEST_P(CompiledShapeTest, MatchesItsReferenceModelBitForBit)
 {
     const auto frames = makeInputs(this->In, this->H, this->L, this->kFrames);
     struct Case
@@ -168,27 +199,26 @@ TYPED_TEST_P(CompiledShapeTest, MatchesTheRuntimeSizedModelBitForBit)
     };
     for (const Case& k : {Case {false, true, 48}, Case {true, true, 7}, Case {false, false, 5}, Case {true, false, 48}})
     {
-        if (!sameBitsAsPortable(this->kTier, this->H, k.precise))
-            continue;
         SCOPED_TRACE(testing::Message() << "precise " << k.precise << " dc " << k.dcBlock << " block " << k.block);
         auto a = this->compiled();
-        auto b = this->dynamic();
-        for (LstmBackend* m : {static_cast<LstmBackend*>(a.get()), static_cast<LstmBackend*>(b.get())})
-        {
-            m->prepare(48, 48000.0);
-            m->setPreciseMath(k.precise);
-            m->setDcBlockEnabled(k.dcBlock);
-        }
-        EXPECT_EQ(bitsOf(this->run(*a, frames, k.block)), bitsOf(this->run(*b, frames, 48)));
-        const LstmState sa = a->saveState(), sb = b->saveState();
-        EXPECT_EQ(bitsOf(sa.h), bitsOf(sb.h));
-        EXPECT_EQ(bitsOf(sa.c), bitsOf(sb.c));
-        EXPECT_EQ(bitsOf(sa.dcX1), bitsOf(sb.dcX1));
-        EXPECT_EQ(bitsOf(sa.dcY1), bitsOf(sb.dcY1));
+        this->withReference(k.precise, [&](auto& b) {
+            for (LstmBackend* m : {static_cast<LstmBackend*>(a.get()), static_cast<LstmBackend*>(&b)})
+            {
+                m->prepare(48, 48000.0);
+                m->setPreciseMath(k.precise);
+                m->setDcBlockEnabled(k.dcBlock);
+            }
+            EXPECT_EQ(bitsOf(this->run(*a, frames, k.block)), bitsOf(this->run(b, frames, 48)));
+            const LstmState sa = a->saveState(), sb = b.saveState();
+            EXPECT_EQ(bitsOf(sa.h), bitsOf(sb.h));
+            EXPECT_EQ(bitsOf(sa.c), bitsOf(sb.c));
+            EXPECT_EQ(bitsOf(sa.dcX1), bitsOf(sb.dcX1));
+            EXPECT_EQ(bitsOf(sa.dcY1), bitsOf(sb.dcY1));
+        });
     }
 }
 
-TYPED_TEST_P(CompiledShapeTest, SettlesLikeTheRuntimeSizedModel)
+TYPED_TEST_P(CompiledShapeTest, SettlesLikeItsReferenceModel)
 {
     // maxIter 12: the full solve; 1: the full solve fails on the zero state
     // and the reduced solve gets 4 iterations; 0: both fail and the model
@@ -197,22 +227,21 @@ TYPED_TEST_P(CompiledShapeTest, SettlesLikeTheRuntimeSizedModel)
     for (const int maxIter : {12, 1, 0})
         for (const bool precise : {false, true})
         {
-            if (!sameBitsAsPortable(this->kTier, this->H, precise))
-                continue;
             SCOPED_TRACE(testing::Message() << "maxIter " << maxIter << " precise " << precise);
             auto a = this->compiled();
-            auto b = this->dynamic();
-            a->prepare(256, 2000.0);
-            b->prepare(256, 2000.0);
-            a->setPreciseMath(precise);
-            b->setPreciseMath(precise);
-            a->model.settleFastWith(cond, 2, maxIter, 1e-5f, 0.125f);
-            b->model.settleFastWith(cond, 2, maxIter, 1e-5f, 0.125f);
-            const LstmState sa = a->saveState(), sb = b->saveState();
-            EXPECT_EQ(bitsOf(sa.h), bitsOf(sb.h));
-            EXPECT_EQ(bitsOf(sa.c), bitsOf(sb.c));
-            EXPECT_EQ(bitsOf(sa.dcX1), bitsOf(sb.dcX1));
-            EXPECT_EQ(bitsOf(sa.dcY1), bitsOf(sb.dcY1));
+            this->withReference(precise, [&](auto& b) {
+                a->prepare(256, 2000.0);
+                b.prepare(256, 2000.0);
+                a->setPreciseMath(precise);
+                b.setPreciseMath(precise);
+                a->model.settleFastWith(cond, 2, maxIter, 1e-5f, 0.125f);
+                b.model.settleFastWith(cond, 2, maxIter, 1e-5f, 0.125f);
+                const LstmState sa = a->saveState(), sb = b.saveState();
+                EXPECT_EQ(bitsOf(sa.h), bitsOf(sb.h));
+                EXPECT_EQ(bitsOf(sa.c), bitsOf(sb.c));
+                EXPECT_EQ(bitsOf(sa.dcX1), bitsOf(sb.dcX1));
+                EXPECT_EQ(bitsOf(sa.dcY1), bitsOf(sb.dcY1));
+            });
         }
 }
 
@@ -284,8 +313,8 @@ REGISTER_TYPED_TEST_SUITE_P(CompiledShapeTest,
                             AnyBlockSplitGivesTheSameBits,
                             WeightCountIsExact,
                             MatchesTheFloat32Reference,
-                            MatchesTheRuntimeSizedModelBitForBit,
-                            SettlesLikeTheRuntimeSizedModel,
+                            MatchesItsReferenceModelBitForBit,
+                            SettlesLikeItsReferenceModel,
                             RestoreStateRefusesOtherShapesAndChangesNothing);
 
 } // namespace lstmtest

@@ -148,9 +148,13 @@ TYPED_TEST(SettleFrames, ConditioningReadsOnlyTheFirstValueAndDefaultsToZero)
     expectSameState(a, b);
 }
 
-TYPED_TEST(SettleFast, SteadyStateHoldsAndPrimesTheBlocker)
+/// Settles a model and takes one step on the settling frame: the state stays
+/// put and the primed blocker lets almost nothing out.
+template <class Model>
+void expectSteadyStateHolds()
 {
-    TierModel<TypeParam::value, 1, 20, 1> model;
+    SCOPED_TRACE(testing::Message() << "(1, " << Model::kHiddenSize << ", " << Model::kNumLayers << ")");
+    Model model;
     loadTestWeights(model);
     model.prepare(64, 48000.0);
     model.setDcBlockEnabled(false);
@@ -162,11 +166,20 @@ TYPED_TEST(SettleFast, SteadyStateHoldsAndPrimesTheBlocker)
     model.process(&frame, &out, 1);
     const LstmState next = model.saveState();
     float moved = 0.0f;
-    for (int i = 0; i < 20; ++i)
+    for (std::size_t i = 0; i < steady.h.size(); ++i)
         moved += (next.h[i] - steady.h[i]) * (next.h[i] - steady.h[i]) +
                  (next.c[i] - steady.c[i]) * (next.c[i] - steady.c[i]);
     EXPECT_LE(std::sqrt(moved), 1e-5f);
     EXPECT_NEAR(out, 0.0f, 1e-5f);
+}
+
+TYPED_TEST(SettleFast, SteadyStateHoldsAndPrimesTheBlocker)
+{
+    // Hidden 16 and 24 (the shipped networks' shapes) run the vector tiers'
+    // own kernels, hidden 20 the portable ones.
+    expectSteadyStateHolds<TierModel<TypeParam::value, 1, 16, 2>>();
+    expectSteadyStateHolds<TierModel<TypeParam::value, 1, 20, 1>>();
+    expectSteadyStateHolds<TierModel<TypeParam::value, 1, 24, 2>>();
 }
 
 TYPED_TEST(SettleFast, FallsBackToSettlingInTimeBitForBit)

@@ -1,6 +1,7 @@
 // The header on the real processor and state: undo/redo and snapshot buttons, the preset
 // menu rows as the test commands read them, the save-as dialog chain, the missing-file
-// watch, the preset display's zones and keys, and the editor rendered with the header.
+// watch, the preset display's zones and keys, the main menu behind the settings button, and
+// the editor rendered with the header.
 
 #include "../panel/PanelTestSupport.h"
 
@@ -9,6 +10,7 @@
 #include "ui/header/OpenForUser.h"
 #include "ui/header/ZorHeader.h"
 #include "ui/kit/Dialog.h"
+#include "ui/kit/Menu.h"
 #include "ui/kit/TextTrim.h"
 #include "ui/kit/TestId.h"
 
@@ -25,6 +27,65 @@ void collectDialogs (juce::Component& c, std::vector<keldane::Dialog*>& out)
         out.push_back (d);
     for (auto* child : c.getChildren())
         collectDialogs (*child, out);
+}
+
+/** The open in-editor popup on the canvas, or null. */
+juce::Component* openMenuOn (juce::Component& surface)
+{
+    for (auto* c : surface.getChildren())
+        if (c->getName() == "menu" && c->isVisible())
+            return c;
+    return nullptr;
+}
+
+/** Notes each row the popup's look-and-feel draws: its text, or "-" for a separator. */
+struct RowRecorder : zor::ZorMenuLookAndFeel
+{
+    RowRecorder() : zor::ZorMenuLookAndFeel (1.0f) {}
+    void drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
+                            bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
+                            const juce::String& shortcut, const juce::Drawable* icon, const juce::Colour* colour) override
+    {
+        drawn = isSeparator ? juce::String ("-") : text;
+        zor::ZorMenuLookAndFeel::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, isTicked, hasSubMenu,
+                                                    text, shortcut, icon, colour);
+    }
+    juce::String drawn;
+};
+
+/** The popup's rows top to bottom as they are drawn: a custom row by its label. */
+juce::StringArray popupRows (juce::Component& popup, RowRecorder& recorder)
+{
+    std::vector<juce::Component*> items;
+    for (auto* c : popup.getChildren())
+        if (c->isVisible())
+            items.push_back (c);
+    std::sort (items.begin(), items.end(), [] (auto* a, auto* b) { return a->getY() < b->getY(); });
+    juce::StringArray rows;
+    for (auto* item : items)
+    {
+        if (auto* custom = item->getNumChildComponents() > 0 ? dynamic_cast<keldane::detail::TipMenuItem*> (item->getChildComponent (0)) : nullptr)
+        {
+            rows.add (custom->label);
+            continue;
+        }
+        recorder.drawn = "?";
+        juce::Image image (juce::Image::ARGB, juce::jmax (1, item->getWidth()), juce::jmax (1, item->getHeight()), true);
+        juce::Graphics g (image);
+        item->paintEntireComponent (g, false);
+        rows.add (recorder.drawn);
+    }
+    return rows;
+}
+
+keldane::SettingsCard* openSettingsCard (juce::Component& c)
+{
+    if (auto* card = dynamic_cast<keldane::SettingsCard*> (&c); card != nullptr && card->isVisible() && card->getParentComponent() != nullptr)
+        return card;
+    for (auto* child : c.getChildren())
+        if (auto* found = openSettingsCard (*child))
+            return found;
+    return nullptr;
 }
 
 // Prompts and confirmations list Cancel first: the accepting button is the second.
@@ -388,4 +449,48 @@ TEST_F (Header, SettingsCardResetDefaultsFromAWideWindow)
     ASSERT_NE (withAudio, nullptr);
     EXPECT_NE (findTestId (*withAudio, "settings.audio-settings"), nullptr);
 }
+
+TEST_F (Header, MainMenuOpensUnderTheSettingsButtonAndItsSettingsRowOpensTheCard)
+{
+    auto& surface = editor->getSurface();
+    RowRecorder recorder;
+    struct Case { const char* how; bool layoutHasTheButton; };
+    for (const Case& k : { Case { "through the header's button", true }, Case { "with the layout's button missing", false } })
+    {
+        SCOPED_TRACE (k.how);
+        if (! k.layoutHasTheButton)
+        {
+            editor->panel().loader().componentsByName.erase ("Button7 Buttons");
+            ASSERT_EQ (header().findButton ("Button7 Buttons"), nullptr);
+        }
+        // The popup takes the look-and-feel of what it opens on: the button, or its stand-in.
+        auto* anchor = header().button ("Button7 Buttons");
+        anchor->setLookAndFeel (&recorder);
+        if (k.layoutHasTheButton)
+            anchor->triggerClick();
+        else
+            editor->showMainMenu();
+        ASSERT_TRUE (pumpMessages (3000, [&] { return openMenuOn (surface) != nullptr; }));
+        auto* popup = openMenuOn (surface);
+        EXPECT_EQ (popup->getParentComponent(), &surface) << "opens on the canvas, not as a desktop window";
+        EXPECT_NEAR (popup->getBoundsInParent().getRight(), 2361, 1);
+        EXPECT_NEAR (popup->getBoundsInParent().getY(), 197, 1);
+        EXPECT_EQ (popupRows (*popup, recorder).joinIntoString ("|"), "About|User Manual|See Our Products|-|Settings");
+
+        // Picked through the open menu's own rows: the real settings card opens.
+        ASSERT_EQ (openSettingsCard (*editor), nullptr);
+        auto* settings = entry ("Settings");
+        ASSERT_NE (settings, nullptr);
+        settings->invoke();
+        juce::PopupMenu::dismissAllActiveMenus();
+        ASSERT_TRUE (pumpMessages (3000, [&] { return openSettingsCard (*editor) != nullptr && openMenuOn (surface) == nullptr; }));
+        auto* card = openSettingsCard (*editor);
+        EXPECT_NE (findTestId (*card, "settings.tooltips"), nullptr);
+        EXPECT_EQ (card->rowCount(), 5u);
+        card->setVisible (false);
+        anchor->setLookAndFeel (nullptr);
+        pumpMessages (30);
+    }
+}
+
 } // namespace
