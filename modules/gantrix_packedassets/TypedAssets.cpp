@@ -1,16 +1,7 @@
 #include "TypedAssets.h"
 
-#include <limits>
-
 namespace gx::packedassets
 {
-juce::String textFromUtf8Bytes (const void* data, size_t size)
-{
-    if (data == nullptr || size == 0 || size > (size_t) std::numeric_limits<int>::max())
-        return {};
-    return juce::String::fromUTF8 (static_cast<const char*> (data), (int) size);
-}
-
 juce::MemoryBlock TypedAssets::getBlock (juce::StringRef name) const
 {
     const auto bytes = source.getBytes (std::string_view (name.text.getAddress()));

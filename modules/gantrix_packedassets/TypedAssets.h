@@ -7,6 +7,7 @@
 //   auto sound = assets.getAudio ("click.wav");   // sound.buffer, sound.sampleRate
 
 #include "PackedAssetSource.h"
+#include "Utf8Text.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_graphics/juce_graphics.h>
@@ -14,10 +15,6 @@
 
 namespace gx::packedassets
 {
-/** Entry bytes as UTF-8 text; empty when there are more bytes than a juce::String
-    can take in one piece (INT_MAX), instead of a length that wraps negative. */
-juce::String textFromUtf8Bytes (const void* data, size_t size);
-
 /** Audio decoded from a pack entry: empty buffer and rate 0 when absent or unreadable. */
 struct DecodedAudio
 {

@@ -1,7 +1,7 @@
 #include "PackedAssetImageLoader.h"
 
 #include "ImageDecodePool.h"
-#include "gantrix_packedassets/TypedAssets.h"
+#include "gantrix_packedassets/Utf8Text.h"
 
 namespace KeldaneDigital::UILoading
 {
