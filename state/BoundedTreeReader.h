@@ -23,7 +23,11 @@ struct TreeReadLimits
         if (! tree.isValid()) return false;
 
     Bytes after the root tree are ignored. Floating-point values come back as stored (they may
-    be NaN or infinite): callers decide what a usable value is. */
+    be NaN or infinite): callers decide what a usable value is.
+
+    Refused as well, since no tree the product writes (session chunks, presets) holds them:
+    a property name that appears twice in one element, and binary (MemoryBlock) values,
+    also inside arrays. */
 juce::ValueTree readTreeBounded (const void* data, std::size_t size, const TreeReadLimits& limits = {});
 
 } // namespace keldane
