@@ -47,7 +47,7 @@ public:
         juce::ValueTree tree { juce::Identifier (type) };
 
         int numProperties = 0;
-        if (! readCount (numProperties, minPropertyBytes))
+        if (! readCount (numProperties, minPropertyBytes) || numProperties > limits.maxProperties)
             return {};
 
         for (int i = 0; i < numProperties; ++i)

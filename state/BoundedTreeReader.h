@@ -12,6 +12,7 @@ struct TreeReadLimits
 {
     int maxDepth = 32;             ///< deepest tree (root = 1); nested variant arrays count as levels too
     int maxNodes = 200000;         ///< trees, properties and array items together
+    int maxProperties = 1024;      ///< properties of one tree: each is looked up among the earlier ones
     std::size_t maxBytes = 64u << 20; ///< larger inputs are refused outright
 };
 

@@ -93,6 +93,14 @@ TEST (BoundedTreeReader, LimitsTable)
         return out.getMemoryBlock();
     };
 
+    auto withProperties = [] (int count)
+    {
+        juce::ValueTree tree ("ROOT");
+        for (int i = 0; i < count; ++i)
+            tree.setProperty ("p" + juce::String (i), i, nullptr);
+        return bytesOf (tree);
+    };
+
     struct Case
     {
         const char* what;
@@ -101,6 +109,8 @@ TEST (BoundedTreeReader, LimitsTable)
     };
     const Case cases[] = {
         { "depth 32", nested (32), true },
+        { "1024 properties in one tree", withProperties (1024), true },
+        { "1025 properties in one tree", withProperties (1025), false },
         { "depth 33", nested (33), false },
         { "depth 200000", nested (200000), false },
         { "child count beyond the bytes", withHeader ([] (auto& o) { o.writeCompressedInt (0); o.writeCompressedInt (1000); }), false },
