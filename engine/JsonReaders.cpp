@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <string>
+#include <utility>
 
 namespace keldane_neural::lstm {
 
@@ -22,6 +24,13 @@ using Json = nlohmann::json;
 // library's own exceptions and turned into false.
 struct WrongType
 {
+};
+
+// Thrown inside a reader for a weight no float can hold; `field` says where
+// it stands and reaches the caller when asked for.
+struct OutOfRange
+{
+    std::string field;
 };
 
 // One strict document: no comments, nothing but white space after it.
@@ -66,6 +75,22 @@ float readFloat(const Json& v)
     }
 }
 
+// A weight that must be finite as a float. `field` is called for the field's
+// name only when the weight is refused.
+float readWeight(const Json& v, const auto& field)
+{
+    const float w = readFloat(v);
+    if (! std::isfinite(w))
+        throw OutOfRange { field() };
+    return w;
+}
+
+// "name[index]", the way a refused field is named.
+std::string indexed(const std::string& name, std::size_t index)
+{
+    return name + "[" + std::to_string(index) + "]";
+}
+
 // An integer member of `object`, or `fallback` when absent.
 std::int32_t intOr(const Json& object, const char* key, std::int32_t fallback)
 {
@@ -105,12 +130,13 @@ bool sizesValid(const Sizes& s)
 }
 
 // Appends an array of exactly `count` weights; false for any other form.
-bool appendRow(const Json& row, std::size_t count, std::vector<float>& weights)
+// `name` names the row in a refusal.
+bool appendRow(const Json& row, std::size_t count, std::vector<float>& weights, const std::string& name)
 {
     if (! row.is_array() || row.size() != count)
         return false;
-    for (const Json& v : row)
-        weights.push_back(readFloat(v));
+    for (std::size_t i = 0; i < count; ++i)
+        weights.push_back(readWeight(row[i], [&] { return indexed(name, i); }));
     return true;
 }
 
@@ -149,8 +175,8 @@ bool parseNam(const std::string& text, LstmNamInfo& info, std::vector<float>& we
         return false;
     weights.clear();
     weights.reserve(list->size());
-    for (const Json& v : *list)
-        weights.push_back(readFloat(v));
+    for (std::size_t i = 0; i < list->size(); ++i)
+        weights.push_back(readWeight((*list)[i], [&] { return indexed("weights", i); }));
 
     LstmNamInfo result = info;
     result.inputSize = sizes.input;
@@ -198,26 +224,35 @@ bool parseStateDict(const std::string& text, LstmNamInfo& info, std::vector<floa
     {
         const std::string suffix = "_l" + std::to_string(layer);
         const std::size_t inputs = layer == 0 ? static_cast<std::size_t>(sizes.input) : units;
-        const auto ih = stateDict->find("rec.weight_ih" + suffix);
-        const auto hh = stateDict->find("rec.weight_hh" + suffix);
+        const std::string ihKey = "rec.weight_ih" + suffix;
+        const std::string hhKey = "rec.weight_hh" + suffix;
+        const auto ih = stateDict->find(ihKey);
+        const auto hh = stateDict->find(hhKey);
         if (ih == stateDict->end() || hh == stateDict->end() || ! isMatrix(*ih, rows) || ! isMatrix(*hh, rows))
             return false;
         for (std::size_t r = 0; r < rows; ++r)
-            if (! appendRow((*ih)[r], inputs, weights) || ! appendRow((*hh)[r], units, weights))
+            if (! appendRow((*ih)[r], inputs, weights, indexed(ihKey, r))
+                || ! appendRow((*hh)[r], units, weights, indexed(hhKey, r)))
                 return false;
 
         if (withBias)
         {
-            const auto bih = stateDict->find("rec.bias_ih" + suffix);
-            const auto bhh = stateDict->find("rec.bias_hh" + suffix);
+            const std::string bihKey = "rec.bias_ih" + suffix;
+            const std::string bhhKey = "rec.bias_hh" + suffix;
+            const auto bih = stateDict->find(bihKey);
+            const auto bhh = stateDict->find(bhhKey);
             if (bih == stateDict->end() || bhh == stateDict->end() || ! bih->is_array() || ! bhh->is_array()
                 || bih->size() != rows || bhh->size() != rows)
                 return false;
             for (std::size_t r = 0; r < rows; ++r)
             {
-                const float a = readFloat((*bih)[r]);
-                const float b = readFloat((*bhh)[r]);
-                weights.push_back(a + b);
+                const float a = readWeight((*bih)[r], [&] { return indexed(bihKey, r); });
+                const float b = readWeight((*bhh)[r], [&] { return indexed(bhhKey, r); });
+                // Two finite floats can still sum beyond the float range.
+                const float sum = a + b;
+                if (! std::isfinite(sum))
+                    throw OutOfRange { indexed(bihKey, r) + " + " + indexed(bhhKey, r) };
+                weights.push_back(sum);
             }
         }
         else
@@ -227,12 +262,12 @@ bool parseStateDict(const std::string& text, LstmNamInfo& info, std::vector<floa
 
     const auto linWeight = stateDict->find("lin.weight");
     if (linWeight == stateDict->end() || ! linWeight->is_array() || linWeight->size() != 1
-        || ! appendRow((*linWeight)[0], units, weights))
+        || ! appendRow((*linWeight)[0], units, weights, "lin.weight[0]"))
         return false;
     const auto linBias = stateDict->find("lin.bias");
     if (linBias == stateDict->end() || ! linBias->is_array() || linBias->size() != 1)
         return false;
-    weights.push_back(readFloat((*linBias)[0]));
+    weights.push_back(readWeight((*linBias)[0], [] { return std::string("lin.bias[0]"); }));
 
     LstmNamInfo result = info;
     result.inputSize = sizes.input;
@@ -244,9 +279,11 @@ bool parseStateDict(const std::string& text, LstmNamInfo& info, std::vector<floa
     return true;
 }
 
-// Runs a reader; a parse error, a wrong type or running out of memory is false.
+// Runs a reader; a parse error, a wrong type, a weight out of float range or
+// running out of memory is false.
 template <class Reader>
-bool guarded(Reader reader, const std::string& text, LstmNamInfo& info, std::vector<float>& weights)
+bool guarded(Reader reader, const std::string& text, LstmNamInfo& info, std::vector<float>& weights,
+             std::string* outOfRange)
 {
     try
     {
@@ -256,6 +293,12 @@ bool guarded(Reader reader, const std::string& text, LstmNamInfo& info, std::vec
     {
         return false;
     }
+    catch (OutOfRange& refused)
+    {
+        if (outOfRange)
+            *outOfRange = std::move(refused.field);
+        return false;
+    }
     catch (const std::exception&)
     {
         return false;
@@ -263,21 +306,22 @@ bool guarded(Reader reader, const std::string& text, LstmNamInfo& info, std::vec
 }
 
 // Both readers in their fixed order.
-bool readEither(const std::string& text, LstmNamInfo& info, std::vector<float>& weights)
+bool readEither(const std::string& text, LstmNamInfo& info, std::vector<float>& weights,
+                std::string* outOfRange = nullptr)
 {
-    return parseLstmNam(text, info, weights) || parseRtLstm(text, info, weights);
+    return parseLstmNam(text, info, weights, outOfRange) || parseRtLstm(text, info, weights, outOfRange);
 }
 
 } // namespace
 
-bool parseLstmNam(const std::string& text, LstmNamInfo& info, std::vector<float>& weights)
+bool parseLstmNam(const std::string& text, LstmNamInfo& info, std::vector<float>& weights, std::string* outOfRange)
 {
-    return guarded(parseNam, text, info, weights);
+    return guarded(parseNam, text, info, weights, outOfRange);
 }
 
-bool parseRtLstm(const std::string& text, LstmNamInfo& info, std::vector<float>& weights)
+bool parseRtLstm(const std::string& text, LstmNamInfo& info, std::vector<float>& weights, std::string* outOfRange)
 {
-    return guarded(parseStateDict, text, info, weights);
+    return guarded(parseStateDict, text, info, weights, outOfRange);
 }
 
 std::optional<LstmEngine> LstmEngine::loadFromJsonText(const std::string& text)
@@ -309,10 +353,10 @@ std::optional<LstmEngine> LstmEngine::loadFromFile(const std::string& path)
 
 namespace keldane_neural::sealed {
 
-std::optional<Model> fromJsonText(const std::string& text)
+std::optional<Model> fromJsonText(const std::string& text, std::string* outOfRange)
 {
     Model model;
-    if (! lstm::readEither(text, model.info, model.weights))
+    if (! lstm::readEither(text, model.info, model.weights, outOfRange))
         return std::nullopt;
     model.kind = 1;
     return model;

@@ -20,6 +20,12 @@
 //
 // A reader answers true and fills the header and the weights, or false with
 // the header untouched (the weights then mean nothing). Nothing throws.
+//
+// Every weight must fit a float: a number that converts to an infinity (a
+// 40-digit integer, -0.8E87) or a bias pair whose float sum overflows makes
+// the reader answer false, and `outOfRange`, when given, receives the field,
+// such as "weights[81]" or "rec.weight_hh_l0[7][1]". Whatever a reader
+// accepts therefore loads with LstmEngine::loadFromWeights.
 
 #include "engine/LstmTypes.h"
 
@@ -28,7 +34,9 @@
 
 namespace keldane_neural::lstm {
 
-bool parseLstmNam(const std::string& text, LstmNamInfo& info, std::vector<float>& weights);
-bool parseRtLstm(const std::string& text, LstmNamInfo& info, std::vector<float>& weights);
+bool parseLstmNam(const std::string& text, LstmNamInfo& info, std::vector<float>& weights,
+                  std::string* outOfRange = nullptr);
+bool parseRtLstm(const std::string& text, LstmNamInfo& info, std::vector<float>& weights,
+                 std::string* outOfRange = nullptr);
 
 } // namespace keldane_neural::lstm

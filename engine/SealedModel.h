@@ -70,8 +70,9 @@ inline constexpr std::uint64_t kNonceStart = 0x5A6F72656C6C654Bull;
 std::optional<Key> parseKeyHex(std::string_view text) noexcept;
 
 /// A kind-1 model from a JSON network text (NAM-style reader first, then the
-/// state-dict reader), or empty when neither accepts it.
-std::optional<Model> fromJsonText(const std::string& text);
+/// state-dict reader), or empty when neither accepts it. A weight no float can
+/// hold is refused and named in `outOfRange` when given (see JsonReaders.h).
+std::optional<Model> fromJsonText(const std::string& text, std::string* outOfRange = nullptr);
 
 namespace detail {
 /// The container's keystream, exposed for tests.

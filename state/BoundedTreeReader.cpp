@@ -47,7 +47,7 @@ public:
         juce::ValueTree tree { juce::Identifier (type) };
 
         int numProperties = 0;
-        if (! readCount (numProperties, minPropertyBytes))
+        if (! readCount (numProperties, minPropertyBytes) || numProperties > limits.maxProperties)
             return {};
 
         for (int i = 0; i < numProperties; ++i)
@@ -56,7 +56,12 @@ public:
             juce::var value;
             if (! readString (name) || name.isEmpty() || ! readVar (value, depth))
                 return {};
-            tree.setProperty (juce::Identifier (name), value, nullptr);
+
+            // One name twice in an element is no tree the framework writes.
+            const juce::Identifier id (name);
+            if (tree.hasProperty (id))
+                return {};
+            tree.setProperty (id, value, nullptr);
         }
 
         int numChildren = 0;
@@ -220,12 +225,10 @@ private:
                 return true;
             }
             case markerBinary:
-            {
-                juce::MemoryBlock block (data + pos, payload);
-                pos += payload;
-                out = std::move (block);
-                return true;
-            }
+                // No tree we write holds binary values, and the framework's compare of two
+                // empty ones is undefined (a null pointer reaches memcmp).
+                return false;
+
             case markerArray:
             {
                 // Items must lie within the array's own payload.

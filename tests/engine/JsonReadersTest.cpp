@@ -125,6 +125,11 @@ TEST(JsonReaders, NamDocumentRules)
         { "a boolean weight", [](Json& d) { d["weights"][3] = true; }, true },
         { "weights an object", [](Json& d) { d["weights"] = Json::object(); }, false },
         { "huge hidden size, few weights", [](Json& d) { d["config"]["hidden_size"] = 2000000000; }, false },
+        { "the largest float", [](Json& d) { d["weights"][3] = 3.4028234663852886e38; }, true },
+        { "beyond the largest float, rounding down to it", [](Json& d) { d["weights"][3] = -3.4028235e38; }, true },
+        { "at the rounding midpoint, an infinity as float", [](Json& d) { d["weights"][3] = 3.4028235677973366e38; }, false },
+        { "-0.8E87", [](Json& d) { d["weights"][3] = Json::parse("-0.8E87"); }, false },
+        { "a 78-digit weight", [](Json& d) { d["weights"][3] = Json::parse(std::string(78, '7') + ".398"); }, false },
     };
     for (const Row& row : rows)
     {
@@ -196,6 +201,25 @@ TEST(JsonReaders, StateDictDocumentRules)
         { "skip a string", [](Json& d) { d["model_data"]["skip"] = "1"; }, false },
         { "state_dict an array", [](Json& d) { d["state_dict"] = Json::array(); }, false },
         { "huge hidden size", [](Json& d) { d["model_data"]["hidden_size"] = 1000000000; }, false },
+        { "a weight beyond float range", [](Json& d) { d["state_dict"]["rec.weight_hh_l0"][7][1] = 1e39; }, false },
+        { "bias pair whose float sum overflows",
+          [](Json& d) {
+              d["state_dict"]["rec.bias_ih_l0"][4] = 3e38;
+              d["state_dict"]["rec.bias_hh_l0"][4] = 3e38;
+          },
+          false },
+        { "large bias pair that still fits",
+          [](Json& d) {
+              d["state_dict"]["rec.bias_ih_l0"][4] = 3e38;
+              d["state_dict"]["rec.bias_hh_l0"][4] = -3e38;
+          },
+          true },
+        { "out-of-range bias ignored when bias_fl is false",
+          [](Json& d) {
+              d["model_data"]["bias_fl"] = false;
+              d["state_dict"]["rec.bias_ih_l0"][4] = 1e39;
+          },
+          true },
     };
     for (const Row& row : rows)
     {
@@ -235,6 +259,47 @@ TEST(JsonReaders, StateDictValuesSkipAndRate)
     doc["model_data"]["bias_fl"] = false;
     ASSERT_TRUE(stateDict(doc.dump(), &info, &weights));
     EXPECT_EQ(weights[24], 0.0f);
+}
+
+// A weight no float can hold: refused, and the refusal names the field.
+TEST(JsonReaders, OutOfRangeWeightsAreNamed)
+{
+    struct Row
+    {
+        bool nam;
+        void (*edit)(Json&);
+        const char* field;
+    };
+    const Row rows[] = {
+        { true, [](Json& d) { d["weights"][38] = -1e39; }, "weights[38]" },
+        { false, [](Json& d) { d["state_dict"]["rec.weight_ih_l0"][2][0] = 1e39; }, "rec.weight_ih_l0[2][0]" },
+        { false, [](Json& d) { d["state_dict"]["rec.weight_hh_l0"][7][1] = -1e39; }, "rec.weight_hh_l0[7][1]" },
+        { false, [](Json& d) { d["state_dict"]["rec.bias_hh_l0"][5] = 1e39; }, "rec.bias_hh_l0[5]" },
+        { false,
+          [](Json& d) {
+              d["state_dict"]["rec.bias_ih_l0"][4] = -3e38;
+              d["state_dict"]["rec.bias_hh_l0"][4] = -3e38;
+          },
+          "rec.bias_ih_l0[4] + rec.bias_hh_l0[4]" },
+        { false, [](Json& d) { d["state_dict"]["lin.weight"][0][1] = 1e39; }, "lin.weight[0][1]" },
+        { false, [](Json& d) { d["state_dict"]["lin.bias"][0] = 1e39; }, "lin.bias[0]" },
+    };
+    for (const Row& row : rows)
+    {
+        Json doc = row.nam ? namDoc() : stateDictDoc();
+        row.edit(doc);
+        LstmNamInfo info;
+        std::vector<float> weights;
+        std::string field;
+        const bool accepted = row.nam ? parseLstmNam(doc.dump(), info, weights, &field)
+                                      : parseRtLstm(doc.dump(), info, weights, &field);
+        EXPECT_FALSE(accepted) << row.field;
+        EXPECT_EQ(field, row.field);
+        EXPECT_EQ(info.inputSize, 0) << row.field << ": the header is left alone";
+        field.clear();
+        EXPECT_FALSE(keldane_neural::sealed::fromJsonText(doc.dump(), &field)) << row.field;
+        EXPECT_EQ(field, row.field);
+    }
 }
 
 TEST(JsonReaders, SecondLayerRowsHoldHiddenSizeInputs)

@@ -28,7 +28,6 @@ juce::ValueTree sampleTree()
     root.setProperty ("no", false, nullptr);
     root.setProperty ("text", juce::String::fromUTF8 ("Zorelle \xc3\xa9t\xc3\xa9"), nullptr);
     root.setProperty ("empty", juce::String(), nullptr);
-    root.setProperty ("binary", juce::var (juce::MemoryBlock ("\x01\x00\x02", 3)), nullptr);
     juce::Array<juce::var> list { 1, "two", 3.0, juce::Array<juce::var> { 4 } };
     root.setProperty ("list", list, nullptr);
     juce::ValueTree child ("CHILD");
@@ -94,6 +93,14 @@ TEST (BoundedTreeReader, LimitsTable)
         return out.getMemoryBlock();
     };
 
+    auto withProperties = [] (int count)
+    {
+        juce::ValueTree tree ("ROOT");
+        for (int i = 0; i < count; ++i)
+            tree.setProperty ("p" + juce::String (i), i, nullptr);
+        return bytesOf (tree);
+    };
+
     struct Case
     {
         const char* what;
@@ -102,6 +109,8 @@ TEST (BoundedTreeReader, LimitsTable)
     };
     const Case cases[] = {
         { "depth 32", nested (32), true },
+        { "1024 properties in one tree", withProperties (1024), true },
+        { "1025 properties in one tree", withProperties (1025), false },
         { "depth 33", nested (33), false },
         { "depth 200000", nested (200000), false },
         { "child count beyond the bytes", withHeader ([] (auto& o) { o.writeCompressedInt (0); o.writeCompressedInt (1000); }), false },
@@ -124,4 +133,50 @@ TEST (BoundedTreeReader, LimitsTable)
     small.maxNodes = 3;
     const auto bytes = bytesOf (sampleTree());
     EXPECT_FALSE (keldane::readTreeBounded (bytes.getData(), bytes.getSize(), small).isValid()) << "node budget";
+}
+
+TEST (BoundedTreeReader, RefusesWhatNoProductTreeHolds)
+{
+    auto withProperties = [] (std::function<void (juce::MemoryOutputStream&)> properties)
+    {
+        juce::MemoryOutputStream out;
+        out.writeString ("ROOT");
+        properties (out);
+        out.writeCompressedInt (0);
+        return out.getMemoryBlock();
+    };
+    auto emptyBinary = [] (juce::MemoryOutputStream& o) { o.writeCompressedInt (1); o.writeByte (8); };
+    auto intValue = [] (juce::MemoryOutputStream& o, int v) { o.writeCompressedInt (5); o.writeByte (1); o.writeInt (v); };
+    auto withChild = [] (const char* rootProperty, const char* childProperty)
+    {
+        juce::ValueTree root ("ROOT", { { rootProperty, 1 } });
+        root.appendChild (juce::ValueTree ("CHILD", { { childProperty, 2 } }), nullptr);
+        return bytesOf (root);
+    };
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "an empty binary value", bytesOf (juce::ValueTree ("ROOT", { { "p", juce::var (juce::MemoryBlock()) } })), false },
+        { "a binary value", bytesOf (juce::ValueTree ("ROOT", { { "p", juce::var (juce::MemoryBlock ("\x01\x02", 2)) } })), false },
+        { "a binary value in an array",
+          bytesOf (juce::ValueTree ("ROOT", { { "p", juce::Array<juce::var> { 1, juce::var (juce::MemoryBlock()) } } })), false },
+        { "a name twice",
+          withProperties ([&] (auto& o) { o.writeCompressedInt (2); o.writeString ("p"); intValue (o, 1); o.writeString ("p"); intValue (o, 2); }),
+          false },
+        { "a name twice, both empty binary values",
+          withProperties ([&] (auto& o) { o.writeCompressedInt (2); o.writeString ("p"); emptyBinary (o); o.writeString ("p"); emptyBinary (o); }),
+          false },
+        { "one name in parent and child", withChild ("p", "p"), true },
+        { "names that differ in letter case",
+          withProperties ([&] (auto& o) { o.writeCompressedInt (2); o.writeString ("p"); intValue (o, 1); o.writeString ("P"); intValue (o, 2); }),
+          true },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (keldane::readTreeBounded (c.bytes.getData(), c.bytes.getSize()).isValid(), c.accepted) << c.what;
 }

@@ -410,6 +410,26 @@ TEST (SessionChunk, BadChunksAreRefusedWithNothingChanged)
         bad.emplace_back ("huge property and value sizes", out.getMemoryBlock());
     }
 
+    {
+        // Values no chunk of ours holds: a binary value, a name twice in one element.
+        auto tree = treeOf (good);
+        tree.getChildWithName ("GLOBAL").setProperty ("width", juce::var (juce::MemoryBlock()), nullptr);
+        bad.emplace_back ("binary field value", chunkOf (tree));
+
+        juce::MemoryOutputStream out;
+        out.writeString ("ZOR_SESSION");
+        out.writeCompressedInt (2);
+        for (int i = 0; i < 2; ++i)
+        {
+            out.writeString ("activeSlot");
+            out.writeCompressedInt (5);
+            out.writeByte (1);
+            out.writeInt (i);
+        }
+        out.writeCompressedInt (0);
+        bad.emplace_back ("a property twice", out.getMemoryBlock());
+    }
+
     Instance b;
     b.colour.set (9, {});
     b.proc.setPlain ("drive", 0.25f);

@@ -98,10 +98,15 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto model = keldane_neural::sealed::fromJsonText(text);
+    std::string outOfRange;
+    const auto model = keldane_neural::sealed::fromJsonText(text, &outOfRange);
     if (! model)
     {
-        std::fprintf(stderr, "zr_sealmodel: %s is not an LSTM network in a known JSON form\n", input.c_str());
+        if (! outOfRange.empty())
+            std::fprintf(stderr, "zr_sealmodel: %s: %s holds a number no float can hold\n", input.c_str(),
+                         outOfRange.c_str());
+        else
+            std::fprintf(stderr, "zr_sealmodel: %s is not an LSTM network in a known JSON form\n", input.c_str());
         return 2;
     }
 

@@ -70,6 +70,14 @@ TEST_F (StoreFixture, WrittenDocumentHasTheExactShapeAndReadsBackEqual)
         EXPECT_EQ (static_cast<double> (p["value"]),
                    static_cast<double> (params.getChildWithProperty ("id", p["id"])["value"]));
 
+    // The same document in the binary value-tree form reads back equal too.
+    juce::MemoryOutputStream binary;
+    const auto text = file.loadFileAsString();
+    PresetStore::parse (text.toRawUTF8(), text.getNumBytesAsUTF8()).writeToStream (binary);
+    const auto fromBinary = store.validate (PresetStore::parse (binary.getData(), binary.getDataSize()));
+    ASSERT_EQ (fromBinary.code, PresetReadResult::ok);
+    EXPECT_TRUE (fromBinary.payload.isEquivalentTo (back.payload));
+
     // No temporary file is left beside the preset.
     EXPECT_EQ (userDir().getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
 }
