@@ -72,4 +72,14 @@ KeptFile keepUnreadableFile (const juce::File& file)
     return kept;
 }
 
+juce::String keepUnreadableBeforeSave (const juce::File& file, const std::function<void (const juce::String& line)>& log)
+{
+    const auto kept = keepUnreadableFile (file);
+    if (kept.failed())
+        return "couldn't keep the unreadable file aside (" + kept.reason + ")";
+    if (kept.file != juce::File() && log)
+        log (file.getFileName() + " could not be read; kept it as " + kept.file.getFileName());
+    return {};
+}
+
 } // namespace keldane

@@ -91,14 +91,11 @@ void State::saveAppConfig()
     // The user's settings in a file this instance could not read are kept before they are replaced.
     if (appConfigUnreadable)
     {
-        const auto kept = keepUnreadableFile (appConfigFile);
-        if (kept.failed())
+        if (const auto why = keepUnreadableBeforeSave (appConfigFile, onDiagnostic); why.isNotEmpty())
         {
-            failed ("couldn't keep the unreadable file aside (" + kept.reason + ")");
+            failed (why);
             return;
         }
-        if (kept.file != juce::File() && onDiagnostic)
-            onDiagnostic (appConfigFile.getFileName() + " could not be read; kept it as " + kept.file.getFileName());
     }
     appConfigUnreadable = false;
 

@@ -86,11 +86,8 @@ juce::Result PresetManager::writeLibraryMeta (const juce::File& file)
     // The favourites and default of a file this instance could not read are kept before they are replaced.
     if (libraryMetaUnreadable)
     {
-        const auto kept = keepUnreadableFile (file);
-        if (kept.failed())
-            return failed ("couldn't keep the unreadable file aside (" + kept.reason + ")");
-        if (kept.file != juce::File() && onDiagnostic)
-            onDiagnostic (file.getFileName() + " could not be read; kept it as " + kept.file.getFileName());
+        if (const auto why = keepUnreadableBeforeSave (file, onDiagnostic); why.isNotEmpty())
+            return failed (why);
         libraryMetaUnreadable = false;
     }
 
