@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace keldane
 {
@@ -147,8 +148,19 @@ private:
         return true;
     }
 
+    // Text from the input's bytes [bytes, bytes + length), checked as UTF-8. An empty range
+    // touches no byte: it may end the input, and the framework's range constructor looks at
+    // the first character before it compares the two ends.
     static bool decodeUtf8 (const std::uint8_t* bytes, std::size_t length, juce::String& out)
     {
+        if (length == 0)
+        {
+            out = {};
+            return true;
+        }
+        if (length > static_cast<std::size_t> (std::numeric_limits<int>::max()))
+            return false; // the validity check counts in int
+
         const auto* chars = reinterpret_cast<const char*> (bytes);
         if (! juce::CharPointer_UTF8::isValidString (chars, static_cast<int> (length)))
             return false;

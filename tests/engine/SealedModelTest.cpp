@@ -4,6 +4,7 @@
 
 #include "engine/ModelKey.h"
 #include "engine/SealedModel.h"
+#include "tests/support/BytesAtPageEnd.h"
 
 #include <gtest/gtest.h>
 
@@ -91,8 +92,12 @@ TEST(Sealed, WrongKeyTruncationAndEveryFlippedByteAreRefused)
     EXPECT_FALSE(sealed::unseal(blob.data(), blob.size(), kOtherKey));
     EXPECT_FALSE(sealed::unseal(sealed::seal(model(1, 1, 1), kOtherKey, 5).data(), blob.size(), kKey));
     EXPECT_FALSE(sealed::unseal(nullptr, blob.size(), kKey));
+    // Each cut ends at the last readable byte: a look past it stops the test.
     for (std::size_t size = 0; size < blob.size(); ++size)
-        EXPECT_FALSE(sealed::unseal(blob.data(), size, kKey)) << size;
+    {
+        const zr_test_support::BytesAtPageEnd cut(blob.data(), size);
+        EXPECT_FALSE(sealed::unseal(cut.data(), size, kKey)) << size;
+    }
     auto longer = blob;
     longer.push_back(0);
     EXPECT_FALSE(sealed::unseal(longer.data(), longer.size(), kKey));
@@ -102,6 +107,8 @@ TEST(Sealed, WrongKeyTruncationAndEveryFlippedByteAreRefused)
         damaged[i] ^= 0x10;
         EXPECT_FALSE(sealed::unseal(damaged.data(), damaged.size(), kKey)) << "byte " << i;
     }
+    const zr_test_support::BytesAtPageEnd whole(blob.data(), blob.size());
+    EXPECT_TRUE(sealed::unseal(whole.data(), whole.size(), kKey));
     const auto before = blob;
     ASSERT_TRUE(sealed::unseal(blob.data(), blob.size(), kKey));
     EXPECT_EQ(blob, before); // the caller's bytes are never changed

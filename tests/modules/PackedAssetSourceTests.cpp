@@ -4,6 +4,7 @@
 #include "gantrix_packedassets/PackFormat.h"
 #include "gantrix_packedassets/PackedAssetSource.h"
 #include "gantrix_packedassets/TypedAssets.h"
+#include "tests/support/BytesAtPageEnd.h"
 
 #include <gtest/gtest.h>
 
@@ -148,7 +149,9 @@ TEST (PackedAssetSource, BrokenPacksAreNotValid)
     for (const auto& c : cases)
     {
         const auto file = c.make();
-        const PackedAssetSource source (file, kKey, true);
+        // The pack ends at the last readable byte, as a mapped file can: a look past it stops the test.
+        const zr_test_support::BytesAtPageEnd mapped (file.data(), file.size());
+        const PackedAssetSource source (std::span<const uint8_t> (mapped.data(), mapped.size()), kKey, true);
         EXPECT_EQ (source.isValid(), c.valid) << c.what;
         if (! c.valid)
         {

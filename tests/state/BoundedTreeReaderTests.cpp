@@ -1,6 +1,7 @@
 // The bounded value-tree reader.
 
 #include "BoundedTreeReader.h"
+#include "tests/support/BytesAtPageEnd.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,19 @@ juce::MemoryBlock bytesOf (const juce::ValueTree& tree)
     juce::MemoryOutputStream out (block, false);
     tree.writeToStream (out);
     return block;
+}
+
+// Read with the input's last byte at the end of the readable memory, so that a look one
+// byte past it stops the test, in a release build too.
+juce::ValueTree readAtPageEnd (const void* data, std::size_t size, const keldane::TreeReadLimits& limits = {})
+{
+    const zr_test_support::BytesAtPageEnd input (data, size);
+    return keldane::readTreeBounded (input.data(), input.size(), limits);
+}
+
+juce::ValueTree readAtPageEnd (const juce::MemoryBlock& bytes, const keldane::TreeReadLimits& limits = {})
+{
+    return readAtPageEnd (bytes.getData(), bytes.getSize(), limits);
 }
 
 juce::ValueTree sampleTree()
@@ -43,7 +57,7 @@ TEST (BoundedTreeReader, ReadsWhatTheFrameworkWrites)
 {
     const auto tree = sampleTree();
     const auto bytes = bytesOf (tree);
-    const auto back = keldane::readTreeBounded (bytes.getData(), bytes.getSize());
+    const auto back = readAtPageEnd (bytes);
     ASSERT_TRUE (back.isValid());
     EXPECT_TRUE (back.isEquivalentTo (tree)) << back.toXmlString();
 
@@ -69,7 +83,7 @@ TEST (BoundedTreeReader, EveryTruncationIsRefused)
 {
     const auto bytes = bytesOf (sampleTree());
     for (size_t n = 0; n < bytes.getSize(); ++n)
-        ASSERT_FALSE (keldane::readTreeBounded (bytes.getData(), n).isValid()) << n;
+        ASSERT_FALSE (readAtPageEnd (bytes.getData(), n).isValid()) << n;
 }
 
 TEST (BoundedTreeReader, LimitsTable)
@@ -124,15 +138,23 @@ TEST (BoundedTreeReader, LimitsTable)
         { "unknown value kind is skipped", withHeader ([] (auto& o) { o.writeCompressedInt (1); o.writeString ("p"); o.writeCompressedInt (3); o.writeByte (99); o.writeShort (0); o.writeCompressedInt (0); }), true },
         { "empty type", juce::MemoryBlock ("\0\0\0", 3), false },
         { "no terminator", juce::MemoryBlock ("ROOT", 4), false },
+        // A string value whose payload is only its kind, no text and no terminator.
+        { "an empty string value as the last bytes of the input",
+          withHeader ([] (auto& o) { o.writeCompressedInt (1); o.writeString ("p"); o.writeCompressedInt (1); o.writeByte (5); }), false },
+        { "an empty string value before the child count",
+          withHeader ([] (auto& o) { o.writeCompressedInt (1); o.writeString ("p"); o.writeCompressedInt (1); o.writeByte (5); o.writeCompressedInt (0); }), true },
+        { "an empty array as the last bytes of the input",
+          withHeader ([] (auto& o) { o.writeCompressedInt (1); o.writeString ("p"); o.writeCompressedInt (1); o.writeByte (7); }), false },
+        { "an unknown empty value as the last bytes of the input",
+          withHeader ([] (auto& o) { o.writeCompressedInt (1); o.writeString ("p"); o.writeCompressedInt (1); o.writeByte (99); }), false },
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (keldane::readTreeBounded (c.bytes.getData(), c.bytes.getSize()).isValid(), c.accepted) << c.what;
+        EXPECT_EQ (readAtPageEnd (c.bytes).isValid(), c.accepted) << c.what;
 
     keldane::TreeReadLimits small;
     small.maxNodes = 3;
-    const auto bytes = bytesOf (sampleTree());
-    EXPECT_FALSE (keldane::readTreeBounded (bytes.getData(), bytes.getSize(), small).isValid()) << "node budget";
+    EXPECT_FALSE (readAtPageEnd (bytesOf (sampleTree()), small).isValid()) << "node budget";
 }
 
 TEST (BoundedTreeReader, RefusesWhatNoProductTreeHolds)
@@ -178,5 +200,5 @@ TEST (BoundedTreeReader, RefusesWhatNoProductTreeHolds)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (keldane::readTreeBounded (c.bytes.getData(), c.bytes.getSize()).isValid(), c.accepted) << c.what;
+        EXPECT_EQ (readAtPageEnd (c.bytes).isValid(), c.accepted) << c.what;
 }

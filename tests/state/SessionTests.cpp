@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "ZorState.h"
+#include "tests/support/BytesAtPageEnd.h"
 
 #include <gtest/gtest.h>
 
@@ -429,6 +430,16 @@ TEST (SessionChunk, BadChunksAreRefusedWithNothingChanged)
         out.writeCompressedInt (0);
         bad.emplace_back ("a property twice", out.getMemoryBlock());
     }
+    {
+        // A string value whose payload is only its kind: no text, no terminator, nothing after.
+        juce::MemoryOutputStream out;
+        out.writeString ("ZOR_SESSION");
+        out.writeCompressedInt (1);
+        out.writeString ("p");
+        out.writeCompressedInt (1);
+        out.writeByte (5);
+        bad.emplace_back ("an empty string value as the last bytes", out.getMemoryBlock());
+    }
 
     Instance b;
     b.colour.set (9, {});
@@ -436,16 +447,21 @@ TEST (SessionChunk, BadChunksAreRefusedWithNothingChanged)
     juce::MemoryBlock before;
     b.state.writeSession (before);
 
+    // Each chunk ends at the last readable byte: a look past it stops the test.
     for (const auto& [what, bytes] : bad)
     {
         SCOPED_TRACE (what);
-        EXPECT_FALSE (b.read (bytes));
-        EXPECT_FALSE (b.state.restoreParamsFromSession (bytes.getData(), (int) bytes.getSize()));
+        const zr_test_support::BytesAtPageEnd chunk (bytes.getData(), bytes.getSize());
+        EXPECT_FALSE (b.state.readSession (chunk.data(), (int) chunk.size()));
+        EXPECT_FALSE (b.state.restoreParamsFromSession (chunk.data(), (int) chunk.size()));
     }
 
     // Every truncation of a good chunk is refused too.
     for (size_t n = 0; n < good.getSize(); ++n)
-        ASSERT_FALSE (b.state.readSession (good.getData(), (int) n)) << n;
+    {
+        const zr_test_support::BytesAtPageEnd chunk (good.getData(), n);
+        ASSERT_FALSE (b.state.readSession (chunk.data(), (int) n)) << n;
+    }
 
     juce::MemoryBlock after;
     b.state.writeSession (after);

@@ -2,6 +2,7 @@
 
 #include "xml/UntrustedXml.h"
 
+#include "tests/support/BytesAtPageEnd.h"
 #include "tests/support/MalformedXml.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +13,11 @@ namespace
 {
 using keldane::test::repeatedXml;
 
+// Every document ends at the last readable byte: a look past it stops the test.
 keldane::XmlReadResult read (const std::string& text, const keldane::XmlLimits& limits = {})
 {
-    return keldane::readUntrustedXml (text.data(), text.size(), limits);
+    const zr_test_support::BytesAtPageEnd input (text.data(), text.size());
+    return keldane::readUntrustedXml (input.data(), input.size(), limits);
 }
 
 std::string nested (int depth)
@@ -72,6 +75,10 @@ TEST (UntrustedXml, RefusesMalformedDocumentsWithTheReason)
         EXPECT_TRUE (result.error.contains (c.error)) << c.name << ": " << result.error;
     }
     EXPECT_EQ (keldane::readUntrustedXml (nullptr, 0).error, "empty document");
+
+    // Documents that stop short, some inside a token.
+    for (const char* text : { "\xef\xbb\xbf", "\xef\xbb", " \r\n", "<a", "<a x=\"", "<a>&am", "<a><![CDATA[x", "<a>\xe2\x82" })
+        EXPECT_EQ (read (text).root, nullptr) << text;
 }
 
 TEST (UntrustedXml, LimitsAreTheLastAllowedCount)

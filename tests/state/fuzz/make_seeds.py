@@ -67,6 +67,9 @@ seeds = {
     "truncated.bin": good[: len(good) // 2],
     "deep.bin": s("ZOR_SESSION") + cint(0) + cint(1) + (s("A") + cint(0) + cint(1)) * 64 + s("A") + cint(0) + cint(0),
     "huge_count.bin": s("ZOR_SESSION") + cint(0) + cint(0x7FFFFFFF) + s("GLOBAL"),
+    # A good session cut after a string value whose payload is only its kind (no text, no
+    # terminator) in the last section: the input ends on that byte.
+    "empty-string-value-at-end.bin": good[: good.rindex(s("PRESETS"))] + s("PRESETS") + cint(1) + s("name") + cint(1) + bytes([5]),
 }
 
 os.makedirs(here, exist_ok=True)

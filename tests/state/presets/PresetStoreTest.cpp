@@ -1,6 +1,7 @@
 #include "PresetStore.h"
 #include "TempFolder.h"
 
+#include "tests/support/BytesAtPageEnd.h"
 #include "tests/support/FullDisk.h"
 
 #include <gtest/gtest.h>
@@ -200,8 +201,10 @@ TEST_F (StoreFixture, ASmallerByteLimitRefusesLargerFiles)
 
 TEST (PresetParse, CraftedInputIsRefused)
 {
+    // Each input ends at the last readable byte: a look past it stops the test.
     auto refused = [] (const std::string& bytes) {
-        return ! PresetStore::parse (bytes.data(), bytes.size()).isValid();
+        const zr_test_support::BytesAtPageEnd input (bytes.data(), bytes.size());
+        return ! PresetStore::parse (input.data(), input.size()).isValid();
     };
     auto repeated = [] (std::string head, const std::string& unit, int times) {
         head.reserve (head.size() + unit.size() * static_cast<size_t> (times));
@@ -232,6 +235,8 @@ TEST (PresetParse, CraftedInputIsRefused)
     EXPECT_TRUE (refused (repeated (magic + std::string ("\0\1", 2), std::string ("a\0\0\1", 4), 100000)));
     EXPECT_TRUE (refused (std::string ("X\0\0\0", 4)));
     EXPECT_TRUE (refused (std::string ("KELDANE_PRESETS\0\0\0", 18)));
+    // A downloaded preset whose last property is a string value with no text and no terminator.
+    EXPECT_TRUE (refused (magic + std::string ("\1\1uot\0\1\1\5", 9)));
 }
 
 TEST (PresetParse, PlainDocumentsStillParse)
