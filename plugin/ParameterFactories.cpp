@@ -1,5 +1,7 @@
 #include "plugin/ParameterFactories.h"
 
+#include "state/DecimalText.h"
+
 #include <cmath>
 
 namespace keldane::params
@@ -21,7 +23,7 @@ std::unique_ptr<juce::AudioParameterFloat> percent (juce::String id, juce::Strin
                               return juce::String (roundHalfEven (value * 100.0f)) + " %";
                           })
                           .withValueFromStringFunction ([] (const juce::String& text) {
-                              return text.getFloatValue() / 100.0f;
+                              return static_cast<float> (keldane::decimalTextValue (text)) / 100.0f;
                           });
 
     return std::make_unique<WithFactory<juce::AudioParameterFloat>> (factoryValue, juce::ParameterID { id, 1 }, name,
@@ -52,9 +54,9 @@ std::unique_ptr<juce::AudioParameterFloat> makeFloat (juce::String id, juce::Str
                           })
                           .withValueFromStringFunction ([label] (const juce::String& text) {
                               if (label.isEmpty())
-                                  return text.getFloatValue();
+                                  return static_cast<float> (keldane::decimalTextValue (text));
                               const auto at = text.indexOfIgnoreCase (label);
-                              return (at >= 0 ? text.substring (0, at) : text).getFloatValue();
+                              return static_cast<float> (keldane::decimalTextValue (at >= 0 ? text.substring (0, at) : text));
                           });
 
     return std::make_unique<WithFactory<juce::AudioParameterFloat>> (factoryValue, juce::ParameterID { id, 1 }, name, range,
@@ -71,7 +73,7 @@ std::unique_ptr<juce::AudioParameterBool> toggle (juce::String id, juce::String 
                           .withValueFromStringFunction ([onText] (const juce::String& text) {
                               if (text.trim().equalsIgnoreCase (onText))
                                   return true;
-                              return text.getFloatValue() >= 0.5f;
+                              return static_cast<float> (keldane::decimalTextValue (text)) >= 0.5f;
                           });
 
     return std::make_unique<WithFactory<juce::AudioParameterBool>> (factoryValue, juce::ParameterID { id, 1 }, name,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DecimalText.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -23,7 +25,7 @@ inline std::optional<double> varToNumber (const juce::var& v)
     if (v.isDouble())
         return static_cast<double> (v);
     if (v.isString())
-        return v.toString().getDoubleValue();
+        return decimalTextValue (v.toString());
     return std::nullopt;
 }
 

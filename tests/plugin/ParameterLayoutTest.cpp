@@ -97,6 +97,9 @@ TEST (ParameterLayout, TextToValue)
         { "mode", "Rec", 0.0f },       { "inOut", "in", 1.0f },      { "inOut", "IN  ", 1.0f },
         { "inOut", "1", 1.0f },        { "inOut", "Out", 0.0f },     { "inOut", "off", 0.0f },
         { "inOut", "0.4", 0.0f },      { "inOut", "0.5", 1.0f },
+        // Exponents longer than an int: infinity and zero, never a wrapped exponent.
+        { "drive", "1e4294967297 %", 1.0f }, { "drive", "5e-4294967296", 0.0f }, { "output", "1e-4294967296 dB", 0.0f },
+        { "inOut", "5e-4294967296", 0.0f },
     };
     for (const auto& c : cases)
     {

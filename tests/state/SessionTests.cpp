@@ -156,6 +156,10 @@ TEST (SessionChunk, ActiveSlotAndInitializedDefaultsTable)
         { 0, juce::var(), 0, true }, // missing mask: every slot initialized
         { std::numeric_limits<double>::quiet_NaN(), 1, 0, false },
         { 1e300, 1, 1, true },
+        // Text with an exponent longer than an int: infinity (as NaN, slot 0) and zero, never a wrapped exponent.
+        { "1e4294967297", 1, 0, false },
+        { "5e-4294967296", 1, 0, false },
+        { 0, "3e-4294967296", 0, false },
     };
 
     for (const auto& c : cases)
