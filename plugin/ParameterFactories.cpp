@@ -6,6 +6,14 @@
 
 namespace keldane::params
 {
+namespace
+{
+// A host's text for a value, read as the number it starts with.
+float floatFromText (const juce::String& text)
+{
+    return static_cast<float> (keldane::decimalTextValue (text));
+}
+} // namespace
 
 int roundHalfEven (float value) noexcept
 {
@@ -23,7 +31,7 @@ std::unique_ptr<juce::AudioParameterFloat> percent (juce::String id, juce::Strin
                               return juce::String (roundHalfEven (value * 100.0f)) + " %";
                           })
                           .withValueFromStringFunction ([] (const juce::String& text) {
-                              return static_cast<float> (keldane::decimalTextValue (text)) / 100.0f;
+                              return floatFromText (text) / 100.0f;
                           });
 
     return std::make_unique<WithFactory<juce::AudioParameterFloat>> (factoryValue, juce::ParameterID { id, 1 }, name,
@@ -54,9 +62,9 @@ std::unique_ptr<juce::AudioParameterFloat> makeFloat (juce::String id, juce::Str
                           })
                           .withValueFromStringFunction ([label] (const juce::String& text) {
                               if (label.isEmpty())
-                                  return static_cast<float> (keldane::decimalTextValue (text));
+                                  return floatFromText (text);
                               const auto at = text.indexOfIgnoreCase (label);
-                              return static_cast<float> (keldane::decimalTextValue (at >= 0 ? text.substring (0, at) : text));
+                              return floatFromText (at >= 0 ? text.substring (0, at) : text);
                           });
 
     return std::make_unique<WithFactory<juce::AudioParameterFloat>> (factoryValue, juce::ParameterID { id, 1 }, name, range,
@@ -73,7 +81,7 @@ std::unique_ptr<juce::AudioParameterBool> toggle (juce::String id, juce::String 
                           .withValueFromStringFunction ([onText] (const juce::String& text) {
                               if (text.trim().equalsIgnoreCase (onText))
                                   return true;
-                              return static_cast<float> (keldane::decimalTextValue (text)) >= 0.5f;
+                              return floatFromText (text) >= 0.5f;
                           });
 
     return std::make_unique<WithFactory<juce::AudioParameterBool>> (factoryValue, juce::ParameterID { id, 1 }, name,

@@ -5,11 +5,6 @@
 
 namespace keldane
 {
-namespace
-{
-bool isDecimalDigit (char c) { return c >= '0' && c <= '9'; }
-} // namespace
-
 double decimalTextValue (const juce::String& text)
 {
     constexpr std::size_t maxExponentDigits = 9; // 999,999,999 fits an int, and so does the step to it
@@ -33,7 +28,7 @@ double decimalTextValue (const juce::String& text)
             ++digits;
 
         auto end = digits;
-        while (end < size && isDecimalDigit (chars[end]))
+        while (end < size && juce::CharacterFunctions::isDigit (chars[end]))
             ++end;
 
         if (end - digits > maxExponentDigits)

@@ -108,10 +108,8 @@ TEST(Sealed, WrongKeyTruncationAndEveryFlippedByteAreRefused)
         EXPECT_FALSE(sealed::unseal(damaged.data(), damaged.size(), kKey)) << "byte " << i;
     }
     const zr_test_support::BytesAtPageEnd whole(blob.data(), blob.size());
-    EXPECT_TRUE(sealed::unseal(whole.data(), whole.size(), kKey));
-    const auto before = blob;
-    ASSERT_TRUE(sealed::unseal(blob.data(), blob.size(), kKey));
-    EXPECT_EQ(blob, before); // the caller's bytes are never changed
+    ASSERT_TRUE(sealed::unseal(whole.data(), whole.size(), kKey));
+    EXPECT_EQ(std::memcmp(whole.data(), blob.data(), blob.size()), 0); // the caller's bytes are never changed
 }
 
 TEST(Sealed, AnotherNonceGivesAnotherPayload)
